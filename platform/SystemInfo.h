@@ -1,0 +1,23 @@
+#pragma once
+// Facts about the running system.
+#include <cstdint>
+#include <string>
+
+namespace orvane::platform {
+
+inline constexpr int kArchitectureIntel = 0;
+inline constexpr int kArchitectureIa64 = 6;
+inline constexpr int kArchitectureAmd64 = 9;
+inline constexpr int kArchitectureArm64 = 12;
+
+// The processor architecture of the system (kernel), in the numbering above.
+int NativeProcessorArchitecture();
+// Language id (LANGID) of the user's locale: LC_ALL, then LC_MESSAGES, then LANG.
+std::uint16_t SystemLanguageId();
+// Language id of one locale name such as "de_AT.UTF-8"; 0x0409 for C/POSIX/unknown.
+std::uint16_t LanguageIdOfLocale(const std::string& locale);
+// Kernel release as major and minor numbers.
+struct KernelVersion { int major = 0; int minor = 0; };
+KernelVersion RunningKernelVersion();
+
+}  // namespace orvane::platform
