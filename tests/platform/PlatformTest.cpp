@@ -2,6 +2,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/Clock.h"
@@ -131,6 +132,27 @@ TEST(PlatformTest, TickSourceCanBeReplaced) {
   SetTickSource(&FixedTick);
   EXPECT_EQ(GetTickCount32(), 0xFFFFFFF0u);
   SetTickSource(nullptr);
+}
+
+TEST(PlatformTest, ScaledClockRunsWaitsFast) {
+  ScaledClock clock(1000, 5);
+  ScopedProgramClock scoped(clock);
+  const auto before = std::chrono::steady_clock::now();
+  const std::uint32_t start = GetTickCount32();
+  SleepMs(30000);  // thirty seconds of the program clock
+  const std::uint32_t elapsed = GetTickCount32() - start;
+  EXPECT_GE(elapsed, 30000u);
+  EXPECT_LT(elapsed, 60000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_EQ(&ProgramClock(), &clock);
+}
+
+TEST(PlatformTest, ScopedClockRestoresTheSystemClock) {
+  {
+    ScaledClock clock(10);
+    ScopedProgramClock scoped(clock);
+  }
+  EXPECT_EQ(&ProgramClock(), &SystemClock());
 }
 
 TEST(PlatformTest, LanguageIdsOfLocales) {
