@@ -1,0 +1,23 @@
+#pragma once
+// A decoded bitmap: opaque 32-bit 0x00RRGGBB pixels, rows top-down. The skin's
+// bitmaps are compiled-in PNG resources, decoded once on first use.
+#include <cstdint>
+#include <vector>
+
+namespace orvane::platform {
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // width * height, row after row
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The bitmap resource `id` ("bitmap" resources, PNG), decoded on first use and
+// kept for the life of the program; nullptr when there is none or it cannot be
+// decoded. Thread-safe.
+const Bitmap* LoadBitmapResource(int id);
+
+}  // namespace orvane::platform
