@@ -107,6 +107,22 @@ TEST(BitmapResourceTest, WhiteKeyedPicturesAreExactlyWhiteAroundTheirDrawing) {
   }
 }
 
+// The logo of the install animation is copied without its white pixels over
+// grey ripples: inside the tile nothing may be white, or the ripples show
+// through the letter.
+TEST(BitmapResourceTest, AnimationLogoHasNoWhiteInsideItsTile) {
+  const Bitmap& logo = Load(132);
+  int inside = 0, white = 0;
+  for (int y = 0; y < logo.height; ++y)
+    for (int x = 0; x < logo.width; ++x)
+      if (DistanceFromCentre(logo, x, y) < 74) {
+        ++inside;
+        white += logo.At(x, y) == kWhite;
+      }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(white, 0);
+}
+
 // The download ring copies pieces of the ringed logo over the plain one, so the
 // two may differ only on the ring; the ring is drawn all the way round.
 TEST(BitmapResourceTest, RingedLogoDiffersFromPlainLogoOnlyOnTheRing) {
