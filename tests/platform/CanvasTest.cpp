@@ -62,6 +62,10 @@ TEST(CanvasTest, NewCanvasIsBlackAndEmptySizesDoNothing) {
   empty.FillSolidRect({0, 0, 5, 5}, ColorRef(0xFF));
   Rect r{0, 0, 10, 10};
   EXPECT_EQ(empty.DrawText("x", r, 0), 0);
+  Canvas moved = std::move(canvas);
+  EXPECT_EQ(moved.Width(), 3);
+  EXPECT_TRUE(canvas.Empty());  // NOLINT(bugprone-use-after-move): a moved-from canvas stays usable
+  canvas.FillSolidRect({0, 0, 1, 1}, ColorRef(0xFF));
 }
 
 TEST(CanvasTest, ColorRefIsBlueGreenRedAndPixelsRedGreenBlue) {

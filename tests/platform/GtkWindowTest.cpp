@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -108,6 +109,8 @@ TEST(GtkWindowTest, RealWindowTakesClicksKeysTimersAndSentMessages) {
 
   ProbeDialog probe;
   std::atomic<LResult> sent{0};
+  std::string frameColour;
+  std::string entryColour;
   std::thread user([&] {
     std::string id;
     for (int i = 0; i < 100 && id.empty(); ++i) {
@@ -115,6 +118,14 @@ TEST(GtkWindowTest, RealWindowTakesClicksKeysTimersAndSentMessages) {
       if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (id.empty()) return;
+    // What the screen shows: the presented frame, and the entry over it.
+    std::string shot = (std::filesystem::temp_directory_path() / ("orvane-gtk-" + id + ".png")).string();
+    for (int i = 0; i < 50 && probe.paints == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Shell("import -window " + id + " " + shot);
+    frameColour = Shell("convert " + shot + " -format '%[hex:p{5,5}]' info:");
+    entryColour = Shell("convert " + shot + " -format '%[hex:p{100,95}]' info:");
+    std::filesystem::remove(shot);
     Shell("xdotool mousemove --window " + id + " 50 40 click 1");
     Shell("xdotool windowfocus --sync " + id + " key Escape");
     // Off the GTK thread: a sent message waits for the GTK thread's answer.
@@ -132,6 +143,8 @@ TEST(GtkWindowTest, RealWindowTakesClicksKeysTimersAndSentMessages) {
   EXPECT_GE(probe.cancels, 1);
   EXPECT_EQ(sent, 77);
   EXPECT_GE(probe.editChanges, 1);
+  EXPECT_EQ(frameColour, "FF0000") << "the presented frame is not on the screen";
+  EXPECT_EQ(entryColour, "FFFFFF") << "the entry is not shown over the frame";
 }
 
 }  // namespace
