@@ -35,7 +35,12 @@ bool HaveDisplay() {
 
 // One GTK window system for the process (GTK is initialised once).
 GtkWindowSystem* Gtk() {
-  static std::unique_ptr<GtkWindowSystem> system = GtkWindowSystem::Open();
+  static std::unique_ptr<GtkWindowSystem> system = [] {
+    // No accessibility bridge on the test display: it asks D-Bus for a bus that
+    // is not there and keeps what it allocated (the leak checker would see it).
+    setenv("NO_AT_BRIDGE", "1", 0);
+    return GtkWindowSystem::Open();
+  }();
   return system.get();
 }
 
