@@ -9,6 +9,7 @@
 #include "install/PackageInstaller.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane {
@@ -68,7 +69,7 @@ TEST(InstallPackageTest, MissingPackageGivesMinusOne) {
             E_FAIL);
   EXPECT_EQ(record.Events(), (Events{{0, 0}, {2, 10001}}));
   EXPECT_EQ(GetInstallErrorName(), "-1");
-  EXPECT_TRUE(log.Contains("Open file error -1.\n"));
+  EXPECT_TRUE(log.HasLine("Open file error -1.\n"));
 }
 
 TEST(InstallPackageTest, InstallsPayloadAndWritesUninstaller) {
@@ -110,7 +111,7 @@ TEST(InstallPackageTest, InstallsPayloadAndWritesUninstaller) {
     EXPECT_GT(at, previous) << step;
     previous = at;
   }
-  EXPECT_TRUE(log.Contains("lpszProgram path :" + dest + " \n"));
+  EXPECT_TRUE(log.HasLine("lpszProgram path :" + dest + " \n"));
   // The temporary folder is gone.
   EXPECT_TRUE(test::TreeContents(home.Path("tmp")).empty());
 }
@@ -137,7 +138,7 @@ TEST(InstallPackageTest, NullFolderInstallsUnderProgramFilesWithTheKeyName) {
   const std::string expected = home.SysRoot() + "/opt/OrvaneTest";
   EXPECT_EQ(GetInstallPath(), expected);
   EXPECT_EQ(test::ReadFileBytes(expected + "/a.txt"), "alpha\n");
-  EXPECT_TRUE(log.Contains("GetProgramPath lpszProgram. \n"));
+  EXPECT_TRUE(log.HasLine("GetProgramPath lpszProgram. \n"));
 }
 
 // The header may be the last 4096 bytes; one byte further is an offset error.
@@ -173,7 +174,7 @@ TEST(InstallPackageTest, HeaderOffsetLimit) {
       char line[128];
       std::snprintf(line, sizeof line, "Offset error 10006  Offset - %d  file length- %zu.\n", headerAt + 1,
                     bytes.size());
-      EXPECT_TRUE(log.Contains(line)) << line;
+      EXPECT_TRUE(log.HasLine(line)) << line;
     }
   }
 }
@@ -253,7 +254,7 @@ TEST(InstallPackageTest, DamagedPayloadFailsAsUnzipError) {
   const Events events = record.Events();
   EXPECT_EQ(events.back(), (std::pair<std::int32_t, std::int32_t>{2, 10001}));
   EXPECT_NE(std::find(events.begin(), events.end(), std::pair<std::int32_t, std::int32_t>{101, 262}), events.end());
-  EXPECT_TRUE(log.Contains("Failed unpack file.\n"));
+  EXPECT_TRUE(log.HasLine("Failed unpack file.\n"));
   EXPECT_FALSE(platform::PathFileExists(home.Path("d/uninstall.exe")));
 }
 

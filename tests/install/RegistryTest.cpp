@@ -13,6 +13,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane {
@@ -350,7 +351,7 @@ TEST(RegistryUninstallTest, WritesTheEntryInOrder) {
       EXPECT_EQ(std::to_string(number), text) << name;
     }
   }
-  EXPECT_TRUE(log.Contains("Write Setup Cfg Flag : -1, root(Orvane), key(cfg_flag).\n"));
+  EXPECT_TRUE(log.HasLine("Write Setup Cfg Flag : -1, root(Orvane), key(cfg_flag).\n"));
 }
 
 TEST(RegistryUninstallTest, SilentRunWritesNoSetupFlag) {
