@@ -130,6 +130,37 @@ TEST(InstallPackageTest, ReplacesExistingFilesWithoutAsking) {
   EXPECT_FALSE(platform::PathFileExists(dest + "/uninstall.exe"));  // write-uninstaller off
 }
 
+// A name that is a file in the package and a folder in the installation folder
+// (or the reverse) fails the install as an extraction error; nothing there is
+// deleted, and nothing of the package is moved in.
+TEST(InstallPackageTest, InstallingOverAFolderOfTheSameNameKeepsWhatIsThere) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> existing;  // files in the installation folder
+  };
+  const Row rows[] = {
+      {"folder where the package has a file", {{"a.txt/user.doc", "user data"}, {"a.txt/deep/more.doc", "more"}}},
+      {"file where the package has a folder", {{"sub", "user file"}}},
+      {"nested folder where the package has a file", {{"sub/deeper/c.txt/notes.txt", "notes"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    test::WritePackage(home.Path("pkg.exe"), {SamplePayload(home), "U", SampleHeader()});
+    const std::string dest = home.Path("dest");
+    for (const auto& [path, content] : row.existing) test::WriteWholeFile(dest + "/" + path, content);
+    const auto before = test::TreeContents(dest);
+    test::LogCapture log;
+    NotifyRecord record;
+    EXPECT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), Recorder(record), dest.c_str(), true, true), E_FAIL);
+    EXPECT_EQ(GetInstallErrorName(), "UnzipFileError");
+    ASSERT_FALSE(record.Events().empty());
+    EXPECT_EQ(record.Events().back(), (std::pair<std::int32_t, std::int32_t>{2, 10001}));
+    EXPECT_TRUE(log.HasLine("Failed unpack file.\n"));
+    EXPECT_EQ(test::TreeContents(dest), before);
+  }
+}
+
 TEST(InstallPackageTest, NullFolderInstallsUnderProgramFilesWithTheKeyName) {
   test::TempHome home;
   test::LogCapture log;
