@@ -9,6 +9,7 @@
 #include "install/ArchiveEntryCheck.h"
 #include "install/ArchiverMain.h"
 #include "install/C7ZOperator.h"
+#include "install/ChildProcess.h"
 #include "install/InstallResult.h"
 #include "install/PackageInstaller.h"
 #include "install/StagedTreeMove.h"
@@ -403,6 +404,41 @@ TEST(InstallExtractTest, MissingArchiverIsAnError) {
   const UnpackOutcome outcome = Unpack(home.Path("a.7z"), home.Path(""));
   EXPECT_FALSE(outcome.ok);
   EXPECT_TRUE(HasEvent(outcome, 101, 262));
+}
+
+// A listing that ends with a warning (exit 1) does not decide the run: the
+// extraction's exit code does. A stand-in archiver lists with the real 7z but
+// exits 1, then extracts with the real 7z or fails.
+TEST(InstallExtractTest, ListingWarningLeavesTheDecisionToTheExtraction) {
+  const std::string real = FindProgramOnPath("7z");
+  ASSERT_FALSE(real.empty());
+  struct Row {
+    const char* name;
+    const char* extraction;  // shell text run for "x"
+    bool ok;
+  };
+  const Row rows[] = {
+      {"extraction fails", "echo 'ERROR: cannot extract'; exit 2", false},
+      {"extraction succeeds", "exec \"$REAL\" \"$@\"", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    const std::string fake = home.Path("bin/7z-warns");
+    test::WriteWholeFile(fake, "#!/bin/sh\nREAL='" + real + "'\nif [ \"$1\" = l ]; then \"$REAL\" \"$@\"; exit 1; fi\n" +
+                                   row.extraction + "\n");
+    ::chmod(fake.c_str(), 0755);
+    home.SetEnv("ORVANE_7Z", fake);
+    const std::string src = home.Path("src");
+    test::WriteWholeFile(src + "/a.txt", "a");
+    test::Make7z(src, home.Path("a.7z"), {"a.txt"});
+    const std::string dest = home.Path("dest");
+    CreateFolderPathA(dest + "/");
+    const UnpackOutcome outcome = Unpack(home.Path("a.7z"), dest);
+    EXPECT_EQ(outcome.ok, row.ok) << outcome.error;
+    EXPECT_EQ(test::ReadFileBytes(dest + "/a.txt"), row.ok ? "a" : "");
+    EXPECT_EQ(HasEvent(outcome, 101, 262), !row.ok);
+  }
 }
 
 TEST(InstallExtractTest, KeepsTempFolderWhenAsked) {
