@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "app/FolderHelpers.h"
 #include "install/InstallResult.h"
 #include "install/PackageHeader.h"
 #include "install/PackageInstaller.h"
@@ -114,6 +116,33 @@ TEST(InstallPackageTest, InstallsPayloadAndWritesUninstaller) {
   EXPECT_TRUE(log.HasLine("lpszProgram path :" + dest + " \n"));
   // The temporary folder is gone.
   EXPECT_TRUE(test::TreeContents(home.Path("tmp")).empty());
+}
+
+// Links standing at uninstall.exe and uninstall.exe.bin are replaced by the two
+// files, never written through.
+TEST(InstallPackageTest, UninstallFilesReplaceLinksInsteadOfFollowingThem) {
+  test::TempHome home;
+  const PackageHeader header =
+      test::WritePackage(home.Path("pkg.exe"), {SamplePayload(home), "UNINSTALLER-IMAGE", SampleHeader()});
+  test::WriteWholeFile(home.Path("outside/program"), "precious program");
+  test::WriteWholeFile(home.Path("outside/settings"), "precious settings");
+  const std::string dest = home.Path("dest");
+  CreateFolderPath(dest);
+  ASSERT_EQ(::symlink(home.Path("outside/program").c_str(), (dest + "/uninstall.exe").c_str()), 0);
+  ASSERT_EQ(::symlink(home.Path("outside/settings").c_str(), (dest + "/uninstall.exe.bin").c_str()), 0);
+  ASSERT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), {}, dest.c_str(), true, true), S_OK);
+
+  EXPECT_EQ(test::ReadFileBytes(home.Path("outside/program")), "precious program");
+  EXPECT_EQ(test::ReadFileBytes(home.Path("outside/settings")), "precious settings");
+  const auto tree = test::TreeContents(dest);
+  EXPECT_EQ(tree.at("uninstall.exe"), "UNINSTALLER-IMAGE");
+  EXPECT_EQ(tree.at("uninstall.exe.bin"),
+            std::string(reinterpret_cast<const char*>(header.Bytes()), PackageHeader::kSize));
+  EXPECT_EQ(tree.size(), 7u);  // a.txt, sub/, sub/b.bin, sub/deeper/, sub/deeper/c.txt and the two: no temporary left
+  struct stat info {};
+  ASSERT_EQ(::lstat((dest + "/uninstall.exe").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
 
 TEST(InstallPackageTest, ReplacesExistingFilesWithoutAsking) {
