@@ -125,8 +125,8 @@ TEST_F(LogTest, LongMessageIsCutToTheBuffer) {
   EXPECT_EQ(content, kHeader + expected);
 }
 
-// A line longer than the stream buffer reaches the file in two writes (the
-// buffer-sized bulk, then the rest when the stream closes). Half-megabyte lines
+// A line longer than the stream buffer reaches the file in two writes (its
+// whole blocks at once, then the rest when the stream closes). Half-megabyte lines
 // keep the writers queued on the file, so without the log's lock another
 // thread's line lands between the two writes (seen in 15 runs out of 15).
 TEST_F(LogTest, ConcurrentLinesNeverInterleave) {
