@@ -1,5 +1,7 @@
 #include "app/JFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "app/FolderHelpers.h"
@@ -34,6 +36,12 @@ bool JFile::Open(const std::string& path, unsigned flags) {
   errno = 0;
   stream_ = std::fopen(path.c_str(), StreamMode(flags));
   lastError_ = stream_ == nullptr ? errno : 0;
+  // A folder opens for reading here, but it is not a file (as on Windows, where the open fails).
+  struct stat info {};
+  if (stream_ != nullptr && ::fstat(::fileno(stream_), &info) == 0 && S_ISDIR(info.st_mode)) {
+    Close();
+    lastError_ = EISDIR;
+  }
   return stream_ != nullptr;
 }
 

@@ -20,6 +20,7 @@ class JFile {
   virtual ~JFile();  // closes a stream still open
 
   // 0x201 read binary, 0x202 write binary (creates missing folders), 0x103 append text.
+  // False for a folder (LastError EISDIR), whatever the flags.
   bool Open(const std::string& path, unsigned flags);
   void Close();
   bool IsOpen() const { return stream_ != nullptr; }

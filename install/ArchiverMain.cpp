@@ -82,15 +82,18 @@ int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverEr
 
   // 1. The entry list: refuse names that leave the output folder, and encrypted
   //    entries when no password was given.
+  //    A listing with a warning (exit 1) still names the entries; whether the
+  //    run succeeds is then decided by the extraction's own exit code.
   const RunOutput listing = RunCollecting({program, "l", "-slt", PasswordSwitch(arguments), arguments.archive});
-  if (listing.exitCode != 0) {
+  if (listing.exitCode != kArchiverOk && listing.exitCode != kArchiverWarning) {
     ArchiverOutputParser parser(context, onError, nullptr);
     parser.Feed(listing.text.data(), listing.text.size());
     parser.Finish();
     WriteLog("7z cannot list the archive (exit %d).\n", listing.exitCode);
     ArchiveInError(context, onError);
-    return listing.exitCode < 0 ? kArchiverFatal : listing.exitCode;
+    return listing.exitCode < kArchiverFatal ? kArchiverFatal : listing.exitCode;
   }
+  if (listing.exitCode == kArchiverWarning) WriteLog("7z listed the archive with a warning.\n");
   const std::vector<ArchiveEntry> entries = ParseArchiveListing(listing.text);
   const std::string unsafe = FindUnsafeEntry(entries);
   if (!unsafe.empty()) {

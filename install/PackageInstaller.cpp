@@ -1,7 +1,10 @@
 #include "install/PackageInstaller.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <mutex>
 #include <new>
@@ -45,26 +48,54 @@ std::vector<unsigned char> ReadBlock(JFile& file, std::int64_t offset, std::int3
   return block;
 }
 
-bool WriteWhole(const std::string& path, const void* data, std::size_t size) {
-  JFile file;
-  if (!file.Open(path, 0x202)) return false;
-  const bool written = size == 0 || file.Write(data, static_cast<std::int64_t>(size)) == static_cast<std::int64_t>(size);
-  file.Close();
-  return written;
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Writes `name` in `folder` as a new file with `mode`: first under a fresh
+// temporary name beside it (never an existing one), then renamed over `name`.
+// Whatever stands at `name`, a link included, is replaced and never followed.
+bool WriteReplacing(const std::string& folder, const std::string& name, const void* data, std::size_t size,
+                    mode_t mode) {
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return false;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = "." + name + ".new" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    fd = ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  bool ok = fd >= 0;
+  if (ok) {
+    ok = WriteAll(fd, static_cast<const unsigned char*>(data), size) && ::fchmod(fd, mode) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) == 0;
+    if (!ok) ::unlinkat(folderFd, temporary.c_str(), 0);
+  }
+  ::close(folderFd);
+  return ok;
 }
 
 // Writes uninstall.exe (the uninstaller block) and uninstall.exe.bin (the header).
 void WriteUninstallFiles(JFile& package, const PackageHeader& header, const std::string& folder,
                          std::vector<unsigned char>& payload, bool writeUninstaller) {
-  const std::string uninstaller = platform::PathAppend(folder, "uninstall.exe");
   std::vector<unsigned char> image = ReadBlock(package, header.UninstallerOffset(), header.UninstallerSize());
   std::vector<unsigned char>().swap(payload);
   package.Close();
   if (!writeUninstaller) return;
+  // As on Windows, the results of these two writes are not checked.
   WriteLog("Write uninstall file.\n");
-  if (WriteWhole(uninstaller, image.data(), image.size())) ::chmod(uninstaller.c_str(), 0755);
+  WriteReplacing(folder, "uninstall.exe", image.data(), image.size(), 0755);
   WriteLog("Write uninstall bin.\n");
-  WriteWhole(uninstaller + ".bin", header.Bytes(), PackageHeader::kSize);
+  WriteReplacing(folder, "uninstall.exe.bin", header.Bytes(), PackageHeader::kSize, 0644);
 }
 
 }  // namespace

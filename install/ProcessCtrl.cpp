@@ -15,6 +15,7 @@
 
 #include "app/Log.h"
 #include "install/ChildProcess.h"
+#include "platform/Clock.h"
 #include "platform/PathUtil.h"
 #include "platform/SystemInfo.h"
 
@@ -30,10 +31,13 @@ constexpr int kWaitCount = 100;
 constexpr int kDefaultStartGraceMs = 200;
 constexpr int kGracePollMs = 5;
 
-void RealSleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+// The wait loop's pause: a wait of the program, on the program clock.
+void ProgramSleep(int milliseconds) { platform::SleepMs(static_cast<std::uint32_t>(std::max(milliseconds, 0))); }
 
-std::atomic<void (*)(int)> g_sleep{&RealSleep};
+std::atomic<void (*)(int)> g_sleep{&ProgramSleep};
 std::atomic<int> g_startGraceMs{kDefaultStartGraceMs};
+std::atomic<bool (*)()> g_isAdministrator{&IsAdministrator};
+std::atomic<ShellUserToken (*)()> g_shellUserToken{&GetShellUserToken};
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -124,18 +128,29 @@ bool LaunchAsShellUser(const std::string& path, const std::string& parameters, c
 bool LaunchArgumentsAsShellUser(const std::vector<std::string>& args, const std::string& folder) {
   ChildOptions options;
   options.workingFolder = folder;
-  if (IsVistaOrLater() && IsAdministrator()) {
-    if (const ShellUserToken user = GetShellUserToken()) {
-      options.uid = user->uid;
-      options.gid = user->gid;
-      options.userName = user->name;
-      options.environment = DesktopUserEnvironment(*user);
-      if (options.workingFolder.empty()) options.workingFolder = platform::PathIsFolder(user->home) ? user->home : "/";
+  if (IsVistaOrLater() && g_isAdministrator.load()()) {
+    // As root, only the desktop user may get the program: without one there is
+    // no one to start it for, and it must not run with our rights.
+    const ShellUserToken user = g_shellUserToken.load()();
+    if (!user) {
+      WriteLog("No desktop user to start %s for; running as root, it is not started.\n",
+               args.empty() ? "" : args.front().c_str());
+      return false;
     }
+    options.uid = user->uid;
+    options.gid = user->gid;
+    options.userName = user->name;
+    options.environment = DesktopUserEnvironment(*user);
+    if (options.workingFolder.empty()) options.workingFolder = platform::PathIsFolder(user->home) ? user->home : "/";
   }
   options.detached = true;
   ChildProcess child;
   return child.Start(args, options);
+}
+
+void SetShellUserLookup(bool (*isAdministrator)(), ShellUserToken (*shellUserToken)()) {
+  g_isAdministrator.store(isAdministrator != nullptr ? isAdministrator : &IsAdministrator);
+  g_shellUserToken.store(shellUserToken != nullptr ? shellUserToken : &GetShellUserToken);
 }
 
 std::string BuildInstallParameters(const MainExeOptions& options, bool isNewInstall) {
@@ -154,7 +169,7 @@ std::string BuildInstallParameters(const MainExeOptions& options, bool isNewInst
   return parameters;
 }
 
-void SetRunMainExeSleep(void (*sleep)(int)) { g_sleep.store(sleep != nullptr ? sleep : &RealSleep); }
+void SetRunMainExeSleep(void (*sleep)(int)) { g_sleep.store(sleep != nullptr ? sleep : &ProgramSleep); }
 
 void SetRunMainExeStartGrace(int milliseconds) {
   g_startGraceMs.store(milliseconds >= 0 ? milliseconds : kDefaultStartGraceMs);
@@ -176,8 +191,11 @@ bool RunMainExe(const std::string& folder, const std::string& name, bool isNewIn
   ChildProcess child;
   if (!child.Start(args)) return true;  // a failed start skips the wait; the install still counts
 
+  // The grace waits for a real process to end, so it is real time, not program time.
   const int grace = g_startGraceMs.load();
-  for (int waited = 0; waited < grace && !child.Poll(); waited += kGracePollMs) RealSleep(kGracePollMs);
+  for (int waited = 0; waited < grace && !child.Poll(); waited += kGracePollMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kGracePollMs));
+  }
   int counter = kWaitCount;
   int exitCode = 0;
   bool timedOut = false;

@@ -28,13 +28,20 @@ using ShellUserToken = std::optional<platform::DesktopUser>;
 ShellUserToken GetShellUserToken();
 // Starts `path` with `parameters` (a command-line text) in `folder` (empty: the
 // user's home when dropping to a desktop user, else ours). As root for a desktop
-// user the program runs as that user with that user's environment; otherwise a
-// plain start. True when the program was started. The program is not waited for.
+// user the program runs as that user with that user's environment; as root with
+// no desktop user found (a root session, su -c) nothing is started and a log line
+// says why; otherwise a plain start. True when the program was started. The
+// program is not waited for.
 bool LaunchAsShellUser(const std::string& path, const std::string& parameters, const std::string& folder,
                        int showCommand);
 
 // The same with an argument vector (args[0] the program).
 bool LaunchArgumentsAsShellUser(const std::vector<std::string>& args, const std::string& folder);
+
+// Test seam: replaces the answers to "are we root" and "who is the desktop user"
+// that LaunchArgumentsAsShellUser acts on (nullptr restores IsAdministrator and
+// GetShellUserToken). Set it before the code under test runs.
+void SetShellUserLookup(bool (*isAdministrator)(), ShellUserToken (*shellUserToken)());
 
 // What the controller knows when it runs the product's first-run step.
 struct MainExeOptions {
@@ -55,7 +62,8 @@ std::string BuildInstallParameters(const MainExeOptions& options, bool isNewInst
 bool RunMainExe(const std::string& folder, const std::string& name, bool isNewInstall,
                 const MainExeOptions& options);
 
-// Test seam: replaces the 100 ms wait of RunMainExe (nullptr restores the sleep).
+// Test seam: replaces the 100 ms wait of RunMainExe (nullptr restores the
+// program clock's sleep, platform::SleepMs).
 void SetRunMainExeSleep(void (*sleep)(int milliseconds));
 // How long a just-started product may take to end before the wait loop looks
 // for it by name (default 200 ms; a product that ends sooner cuts it short).

@@ -40,7 +40,7 @@ void DeleteIcons(const std::string& displayName);
 // 200 ms between, and refreshes the desktop's menu cache (update-desktop-database).
 void RefreshIcons();
 
-// Test seam: replaces the 200 ms wait (nullptr restores the sleep).
+// Test seam: replaces the 200 ms wait (nullptr restores the program clock's sleep).
 void SetRefreshIconsSleep(void (*sleep)(int milliseconds));
 
 }  // namespace orvane

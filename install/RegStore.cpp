@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "app/FolderHelpers.h"
@@ -21,6 +22,8 @@ namespace {
 
 std::atomic<RegStore::WriteHook> g_writeHook{nullptr};
 std::atomic<unsigned> g_tempCounter{0};
+// Names tried for a damaged file kept aside before giving up.
+constexpr int kDamagedNameAttempts = 100;
 
 // flock on "<file>.lock" for the life of the object.
 class StoreLock {
@@ -101,14 +104,43 @@ std::vector<RegKeyRecord> RegStore::Load() const {
   return keys;
 }
 
-void RegStore::KeepDamagedFile() const {
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".damaged-%lld-%d", static_cast<long long>(std::time(nullptr)),
-                static_cast<int>(::getpid()));
-  const std::string aside = file_ + suffix;
-  if (::rename(file_.c_str(), aside.c_str()) == 0) {
-    WriteLog("Registry store %s was damaged; kept aside as %s.\n", file_.c_str(), aside.c_str());
+namespace {
+
+// Moves `from` to `to` unless `to` exists (then false with EEXIST).
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a second name, then the first one goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  if (::unlink(from.c_str()) == 0) return true;
+  const int error = errno;
+  ::unlink(to.c_str());
+  errno = error;
+  return false;
+}
+
+}  // namespace
+
+bool RegStore::KeepDamagedFile() const {
+  const long long now = static_cast<long long>(std::time(nullptr));
+  const int pid = static_cast<int>(::getpid());
+  for (int attempt = 0; attempt < kDamagedNameAttempts; ++attempt) {
+    char suffix[80];
+    if (attempt == 0) {
+      std::snprintf(suffix, sizeof suffix, ".damaged-%lld-%d", now, pid);
+    } else {
+      std::snprintf(suffix, sizeof suffix, ".damaged-%lld-%d-%d", now, pid, attempt);
+    }
+    const std::string aside = file_ + suffix;
+    if (RenameNoReplace(file_, aside)) {
+      WriteLog("Registry store %s was damaged; kept aside as %s.\n", file_.c_str(), aside.c_str());
+      return true;
+    }
+    if (errno != EEXIST) break;
   }
+  WriteLog("Registry store %s is damaged and cannot be kept aside (%s); it is not written.\n", file_.c_str(),
+           std::strerror(errno));
+  return false;
 }
 
 bool RegStore::WriteText(const std::string& text) const {
@@ -154,7 +186,7 @@ long RegStore::Update(const std::function<long(std::vector<RegKeyRecord>&, bool&
   bool changed = false;
   const long result = change(keys, changed);
   if (result != kRegSuccess || !changed) return result;
-  if (damaged) KeepDamagedFile();
+  if (damaged && !KeepDamagedFile()) return kRegWriteFault;
   return WriteText(FormatRegFile(rootName_, keys)) ? kRegSuccess : kRegWriteFault;
 }
 

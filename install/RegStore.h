@@ -2,8 +2,9 @@
 // One registry root kept as a .reg-format text file (see RegFileFormat.h).
 // Every change rewrites the whole file (temporary file, fsync, rename) under an
 // exclusive advisory lock on "<file>.lock"; reads take the lock shared. A
-// damaged file reads as empty, with a log line, and is moved aside (never
-// overwritten) before the next write. Callable from any thread.
+// damaged file reads as empty, with a log line, and is moved aside under a name
+// of its own (never replacing an earlier copy) before the next write; when it
+// cannot be kept aside, nothing is written. Callable from any thread.
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ class RegStore {
  private:
   bool ReadText(std::string& text) const;
   bool WriteText(const std::string& text) const;
-  void KeepDamagedFile() const;
+  // Renames the damaged file to a new "<file>.damaged-..." name; false (logged) when it cannot.
+  bool KeepDamagedFile() const;
 
   std::string file_;
   std::string rootName_;

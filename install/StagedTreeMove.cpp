@@ -24,28 +24,72 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// Removes whatever is at `name` in `folderFd` (a tree is emptied first), without following links.
-void RemoveAt(int folderFd, const char* name) {
+// A real folder (not a link to one) at `name` in `folderFd`.
+bool IsFolderAt(int folderFd, const char* name) {
   struct stat info {};
-  if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (!S_ISDIR(info.st_mode)) {
-    ::unlinkat(folderFd, name, 0);
-    return;
-  }
-  const int child = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (child >= 0) {
-    DirHandle listing(::fdopendir(child));
-    if (!listing) {
-      ::close(child);
-    } else {
-      while (const dirent* entry = ::readdir(listing.get())) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        RemoveAt(::dirfd(listing.get()), entry->d_name);
-      }
-    }
-  }
-  ::unlinkat(folderFd, name, AT_REMOVEDIR);
+  return ::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
+
+std::string FolderInTheWay(const std::string& relative) {
+  return "a folder stands where the package has the file " + relative;
+}
+
+std::string FileInTheWay(const std::string& relative) {
+  return "a file stands where the package has the folder " + relative;
+}
+
+// Looks, before anything is moved, for a place where the package and the
+// installation folder disagree about what a name is: a file (or link) of the
+// package where the folder holds a folder, or a folder of the package where it
+// holds a file. Such a name is never resolved by deleting what is there.
+class ConflictFinder {
+ public:
+  // The first conflict below the two folders ("" when none).
+  std::string Find(int fromFd, int toFd, const std::string& relative, int depth) {
+    // A descriptor of its own: a dup would share (and use up) the listing position.
+    const int listFd = ::openat(fromFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DirHandle listing(listFd >= 0 ? ::fdopendir(listFd) : nullptr);
+    if (!listing) {
+      if (listFd >= 0) ::close(listFd);
+      return "cannot list " + relative;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      std::string conflict = Check(fromFd, toFd, name, relative.empty() ? name : relative + "/" + name, depth);
+      if (!conflict.empty()) return conflict;
+    }
+    return "";
+  }
+
+ private:
+  std::string Check(int fromFd, int toFd, const char* name, const std::string& relative, int depth) {
+    struct stat staged {};
+    struct stat existing {};
+    if (::fstatat(fromFd, name, &staged, AT_SYMLINK_NOFOLLOW) != 0) return "cannot read " + relative;
+    if (::fstatat(toFd, name, &existing, AT_SYMLINK_NOFOLLOW) != 0) return "";  // nothing there yet
+    if (S_ISDIR(staged.st_mode)) {
+      if (S_ISLNK(existing.st_mode)) return "";  // the link is replaced by the folder
+      if (!S_ISDIR(existing.st_mode)) return FileInTheWay(relative);
+      FdCloser from{::openat(fromFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+      FdCloser to{::openat(toFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+      if (from.fd < 0 || to.fd < 0) return "cannot open folder " + relative;
+      return Find(from.fd, to.fd, relative, depth + 1);
+    }
+    if (!S_ISDIR(existing.st_mode)) return "";
+    if (S_ISREG(staged.st_mode)) return FolderInTheWay(relative);
+    if (S_ISLNK(staged.st_mode) && LinkStaysInside(fromFd, name, depth)) return FolderInTheWay(relative);
+    return "";  // left out anyway
+  }
+
+  static bool LinkStaysInside(int folderFd, const char* name, int depth) {
+    char target[4096];
+    const ssize_t size = ::readlinkat(folderFd, name, target, sizeof target - 1);
+    if (size < 0) return false;
+    target[size] = '\0';
+    return LinkTargetStaysInside(target, depth);
+  }
+};
 
 class Mover {
  public:
@@ -84,7 +128,8 @@ class Mover {
   void MoveSubFolder(int fromFd, int toFd, const char* name, const std::string& relative, int depth, mode_t mode) {
     struct stat existing {};
     if (::fstatat(toFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(existing.st_mode)) {
-      ::unlinkat(toFd, name, 0);
+      if (!S_ISLNK(existing.st_mode)) return Fail(FileInTheWay(relative));
+      ::unlinkat(toFd, name, 0);  // a link is replaced, never followed
     }
     if (::mkdirat(toFd, name, (mode & 0777) | 0700) != 0 && errno != EEXIST) {
       return Fail("cannot create folder " + relative + ": " + std::strerror(errno));
@@ -104,16 +149,14 @@ class Mover {
       result_.dropped.push_back(relative);
       return;
     }
-    RemoveAt(toFd, name);
+    if (IsFolderAt(toFd, name)) return Fail(FolderInTheWay(relative));
+    ::unlinkat(toFd, name, 0);
     if (::renameat(fromFd, name, toFd, name) == 0) return;
     if (::symlinkat(target, toFd, name) != 0) Fail("cannot create link " + relative + ": " + std::strerror(errno));
   }
 
   void MoveFile(int fromFd, int toFd, const char* name, const std::string& relative, const struct stat& info) {
-    struct stat existing {};
-    if (::fstatat(toFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
-      RemoveAt(toFd, name);
-    }
+    if (IsFolderAt(toFd, name)) return Fail(FolderInTheWay(relative));
     // A file with other names (a hard link, maybe to a file outside) is copied, so
     // the installed file is a file of its own.
     if (info.st_nlink > 1) return CopyFile(fromFd, toFd, name, relative, info.st_mode);
@@ -184,6 +227,11 @@ TreeMoveResult MoveTreeInto(const std::string& stagingFolder, const std::string&
   if (from.fd < 0 || to.fd < 0) {
     result.ok = false;
     result.error = "cannot open " + std::string(from.fd < 0 ? stagingFolder : destinationFolder);
+    return result;
+  }
+  result.error = ConflictFinder().Find(from.fd, to.fd, "", 0);
+  if (!result.error.empty()) {
+    result.ok = false;
     return result;
   }
   Mover(result).MoveFolder(from.fd, to.fd, "", 0);

@@ -1,8 +1,10 @@
 #pragma once
 // Moves an extracted tree from a private staging folder into the installation
 // folder without ever following a link: existing files are replaced, a link
-// whose target leaves the tree is dropped, and a link or file standing where a
-// folder must go is replaced by the folder.
+// whose target leaves the tree is dropped, and a link standing where a folder
+// must go is replaced by the folder. A name that is a folder on one side and a
+// file (or link) on the other fails the move before anything is moved: what
+// the installation folder holds there is kept.
 #include <string>
 #include <vector>
 

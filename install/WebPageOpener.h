@@ -1,7 +1,8 @@
 #pragma once
 // Opening a web page in the desktop user's browser (xdg-open, run as the
-// desktop user when the installer runs as root). Tests replace the opener to
-// record the requests instead.
+// desktop user when the installer runs as root for one; as root with no
+// desktop user, nothing is opened). Tests replace the opener to record the
+// requests instead.
 #include <functional>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "report/IdText.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -50,19 +52,13 @@ std::string SortIdList(const std::string& text) {
 }
 
 std::string Base64Encode(const std::string& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string encoded;
-  encoded.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t at = 0; at < bytes.size(); at += 3) {
-    const std::size_t left = bytes.size() - at;
-    std::uint32_t group = static_cast<unsigned char>(bytes[at]) << 16;
-    if (left > 1) group |= static_cast<unsigned char>(bytes[at + 1]) << 8;
-    if (left > 2) group |= static_cast<unsigned char>(bytes[at + 2]);
-    encoded += kAlphabet[(group >> 18) & 63];
-    encoded += kAlphabet[(group >> 12) & 63];
-    encoded += left > 1 ? kAlphabet[(group >> 6) & 63] : '=';
-    encoded += left > 2 ? kAlphabet[group & 63] : '=';
-  }
+  if (bytes.empty()) return "";
+  // EVP_EncodeBlock writes 4 characters per 3 bytes (the last group filled
+  // with "="), no line breaks, and a terminating zero.
+  std::string encoded((bytes.size() + 2) / 3 * 4 + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  encoded.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
   return encoded;
 }
 

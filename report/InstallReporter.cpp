@@ -2,8 +2,10 @@
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <utility>
 
+#include "app/Log.h"
 #include "platform/Clock.h"
 #include "platform/SystemInfo.h"
 #include "report/MachineIdentity.h"
@@ -223,9 +225,24 @@ bool InstallReporter::SendStartReport() {
   return PostReport(settings_.reportAddress, text, settings_.appId, timeout);
 }
 
-bool InstallReporter::SendFinalReport(const FinalReportFlags& flags) {
+InstallReporter::FinalAttempt InstallReporter::AttemptFinalReport(
+    const FinalReportFlags& flags, std::chrono::milliseconds postLimit,
+    const std::function<std::chrono::milliseconds()>& uploadLimit) {
   std::string status;
   const std::string text = BuildFinalReport(flags, &status);
+  FinalAttempt attempt;
+  attempt.post = PostReportOutcome(settings_.reportAddress, text, settings_.appId, postLimit);
+  if (status != "install_fail" && status != "downLoad_fail") return attempt;
+  // A stalled service would hold the upload for its whole bound as well.
+  if (attempt.post == PostOutcome::kTimedOut) return attempt;
+  const std::chrono::milliseconds limit = uploadLimit();
+  if (limit.count() <= 0) return attempt;
+  attempt.upload = UploadInstallLogOutcome(settings_.logAddress, settings_.uuid, settings_.logPath, settings_.appId,
+                                           status, limit);
+  return attempt;
+}
+
+bool InstallReporter::SendFinalReport(const FinalReportFlags& flags) {
   std::chrono::milliseconds timeout;
   std::chrono::milliseconds uploadTimeout;
   {
@@ -233,11 +250,40 @@ bool InstallReporter::SendFinalReport(const FinalReportFlags& flags) {
     timeout = postTimeout_;
     uploadTimeout = uploadTimeout_;
   }
-  const bool confirmed = PostReport(settings_.reportAddress, text, settings_.appId, timeout);
-  if (status == "install_fail" || status == "downLoad_fail") {
-    UploadInstallLog(settings_.logAddress, settings_.uuid, settings_.logPath, settings_.appId, status, uploadTimeout);
+  return AttemptFinalReport(flags, timeout, [uploadTimeout] { return uploadTimeout; }).post ==
+         PostOutcome::kConfirmed;
+}
+
+bool InstallReporter::SendClosingReport(const FinalReportFlags& flags) {
+  std::chrono::milliseconds postTimeout;
+  std::chrono::milliseconds uploadTimeout;
+  {
+    std::lock_guard lock(mutex_);
+    postTimeout = postTimeout_;
+    uploadTimeout = uploadTimeout_;
   }
-  return confirmed;
+  const std::uint32_t start = platform::GetTickCount32();
+  // Program-clock milliseconds left of the bound (0 once it is spent).
+  const auto left = [start]() -> std::chrono::milliseconds {
+    const std::uint32_t spent = platform::GetTickCount32() - start;
+    return std::chrono::milliseconds(spent >= kClosingReportBoundMs ? 0 : kClosingReportBoundMs - spent);
+  };
+  bool uploads = true;
+  int attempts = 0;
+  while (attempts < kClosingReportAttempts && left().count() > 0) {
+    ++attempts;
+    const auto uploadLimit = [&]() {
+      return uploads ? std::min(uploadTimeout, left()) : std::chrono::milliseconds(0);
+    };
+    const FinalAttempt attempt = AttemptFinalReport(flags, std::min(postTimeout, left()), uploadLimit);
+    if (attempt.post == PostOutcome::kConfirmed) return true;
+    if (attempt.post == PostOutcome::kTimedOut || attempt.upload == PostOutcome::kTimedOut) uploads = false;
+    if (attempts == kClosingReportAttempts) break;
+    const std::chrono::milliseconds pause = std::min(std::chrono::milliseconds(kClosingReportPauseMs), left());
+    if (pause.count() > 0) platform::SleepMs(static_cast<std::uint32_t>(pause.count()));
+  }
+  WriteLog("Final report not confirmed after %d attempts in %u ms.\n", attempts, platform::GetTickCount32() - start);
+  return false;
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 // thread; every field is guarded by one mutex, and no post runs under it.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,13 @@
 namespace orvane {
 
 inline constexpr std::int32_t kReportVersion = 1015;
+
+// The closing report: at most this many final-report attempts, this pause
+// (program-clock milliseconds) after each unconfirmed one, and the whole of it,
+// posts, log uploads and pauses, within this bound.
+inline constexpr int kClosingReportAttempts = 10;
+inline constexpr std::uint32_t kClosingReportPauseMs = 500;
+inline constexpr std::uint32_t kClosingReportBoundMs = 30000;
 
 // One mirror as the final report lists it.
 struct UrlInfoEntry {
@@ -64,8 +72,15 @@ class InstallReporter {
   // Posts the start report; true when the service confirmed it.
   bool SendStartReport();
   // Posts the final report (uploading the log after a failed download or
-  // install); true when the service confirmed the report.
+  // install, unless the post ran out of time); true when the service
+  // confirmed the report.
   bool SendFinalReport(const FinalReportFlags& flags);
+  // What the window sends when it closes: SendFinalReport up to
+  // kClosingReportAttempts times, kClosingReportPauseMs after each unconfirmed
+  // attempt, all within kClosingReportBoundMs of the program clock. Once a post
+  // or an upload has run out of time, the log is not uploaded again. True when
+  // the service confirmed the report. Runs on the calling (window) thread.
+  bool SendClosingReport(const FinalReportFlags& flags);
 
   // The status the final report would carry now; may set the download or install end.
   std::string ComputeInstallStatus();
@@ -75,7 +90,7 @@ class InstallReporter {
 
   const std::string& UserId() const { return userId_; }
   const std::string& SystemLanguage() const { return systemLanguage_; }
-  // Bounds of each post; tests shorten them.
+  // Bounds of each post and log upload, in program-clock milliseconds; tests shorten them.
   void SetPostTimeouts(std::chrono::milliseconds post, std::chrono::milliseconds upload);
 
  private:
@@ -83,6 +98,15 @@ class InstallReporter {
   std::string StatusLocked();
   void AddCommonKeys(CJsonObject& json) const;
   std::string Fallback(const std::string& status) const;
+  // One final report: the post within `postLimit`, then the log upload within
+  // what `uploadLimit` gives at that moment (0: no upload) when the status asks
+  // for it and the post did not run out of time.
+  struct FinalAttempt {
+    PostOutcome post = PostOutcome::kUnconfirmed;
+    PostOutcome upload = PostOutcome::kUnconfirmed;
+  };
+  FinalAttempt AttemptFinalReport(const FinalReportFlags& flags, std::chrono::milliseconds postLimit,
+                                  const std::function<std::chrono::milliseconds()>& uploadLimit);
 
   const ReporterSettings settings_;
   const std::string userId_;

@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <memory>
 #include <mutex>
 
+#include "platform/Clock.h"
 #include "platform/PathUtil.h"
 #include "report/CJsonObject.h"
 
@@ -41,7 +43,13 @@ bool AddField(curl_mime* mime, const char* name, const std::string& value) {
          curl_mime_data(part, value.data(), value.size()) == CURLE_OK;
 }
 
-long Milliseconds(std::chrono::milliseconds duration) { return static_cast<long>(std::max<long long>(1, duration.count())); }
+// The real milliseconds a program-clock duration takes, at least 1 (0 would mean no limit).
+long RealMilliseconds(std::chrono::milliseconds duration) {
+  const auto programMs = static_cast<std::uint32_t>(std::clamp<long long>(duration.count(), 0, 0x7FFFFFFF));
+  const std::chrono::nanoseconds real = platform::ProgramClock().RealDuration(programMs);
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(real).count();
+  return static_cast<long>(std::max<long long>(1, ms));
+}
 
 bool ReadLogSnapshot(const std::string& path, std::string& content) {
   std::ifstream file(path, std::ios::binary);
@@ -56,12 +64,14 @@ bool ReadLogSnapshot(const std::string& path, std::string& content) {
 // Sends the form at once instead of waiting for "100 Continue".
 HeaderList NoExpectHeader() { return HeaderList(curl_slist_append(nullptr, "Expect:"), &curl_slist_free_all); }
 
-// Runs the transfer; true when it completed with a success status.
-bool Perform(CURL* curl) {
-  if (curl_easy_perform(curl) != CURLE_OK) return false;
+// Runs the transfer: kConfirmed when it completed with a success status.
+PostOutcome Perform(CURL* curl) {
+  const CURLcode result = curl_easy_perform(curl);
+  if (result == CURLE_OPERATION_TIMEDOUT) return PostOutcome::kTimedOut;
+  if (result != CURLE_OK) return PostOutcome::kUnconfirmed;
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  return status >= 200 && status < 300;
+  return status >= 200 && status < 300 ? PostOutcome::kConfirmed : PostOutcome::kUnconfirmed;
 }
 
 void SetCommonOptions(CURL* curl, const std::string& address, curl_mime* form, std::string* reply,
@@ -87,41 +97,58 @@ bool IsConfirmingReply(const std::string& reply) {
 
 bool PostReport(const std::string& address, const std::string& json, const std::string& appId,
                 std::chrono::milliseconds timeout) {
+  return PostReportOutcome(address, json, appId, timeout) == PostOutcome::kConfirmed;
+}
+
+PostOutcome PostReportOutcome(const std::string& address, const std::string& json, const std::string& appId,
+                              std::chrono::milliseconds timeout) {
   InitCurlOnce();
   EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return false;
+  if (!curl) return PostOutcome::kUnconfirmed;
   MimeHandle form(curl_mime_init(curl.get()), &curl_mime_free);
-  if (!form || !AddField(form.get(), "json_data", json) || !AddField(form.get(), "app_id", appId)) return false;
+  if (!form || !AddField(form.get(), "json_data", json) || !AddField(form.get(), "app_id", appId)) {
+    return PostOutcome::kUnconfirmed;
+  }
   std::string reply;
   const HeaderList headers = NoExpectHeader();
   SetCommonOptions(curl.get(), address, form.get(), &reply, headers.get());
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, Milliseconds(timeout));
-  return Perform(curl.get()) && IsConfirmingReply(reply);
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, RealMilliseconds(timeout));
+  const PostOutcome outcome = Perform(curl.get());
+  if (outcome != PostOutcome::kConfirmed) return outcome;
+  return IsConfirmingReply(reply) ? PostOutcome::kConfirmed : PostOutcome::kUnconfirmed;
 }
 
 bool UploadInstallLog(const std::string& address, const std::string& fileName, const std::string& logPath,
                       const std::string& appId, const std::string& logType, std::chrono::milliseconds timeout) {
+  return UploadInstallLogOutcome(address, fileName, logPath, appId, logType, timeout) == PostOutcome::kConfirmed;
+}
+
+PostOutcome UploadInstallLogOutcome(const std::string& address, const std::string& fileName,
+                                    const std::string& logPath, const std::string& appId, const std::string& logType,
+                                    std::chrono::milliseconds timeout) {
   if (fileName.empty() || logPath.empty() || !platform::PathFileExists(logPath) || platform::PathIsFolder(logPath)) {
-    return false;
+    return PostOutcome::kUnconfirmed;
   }
   InitCurlOnce();
   EasyHandle curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return false;
+  if (!curl) return PostOutcome::kUnconfirmed;
   MimeHandle form(curl_mime_init(curl.get()), &curl_mime_free);
-  if (!form || !AddField(form.get(), "app_id", appId) || !AddField(form.get(), "log_type", logType)) return false;
+  if (!form || !AddField(form.get(), "app_id", appId) || !AddField(form.get(), "log_type", logType)) {
+    return PostOutcome::kUnconfirmed;
+  }
   // The log keeps growing while other threads write to it: send one snapshot.
   std::string content;
-  if (!ReadLogSnapshot(logPath, content)) return false;
+  if (!ReadLogSnapshot(logPath, content)) return PostOutcome::kUnconfirmed;
   curl_mimepart* file = curl_mime_addpart(form.get());
   if (file == nullptr || curl_mime_name(file, "install_log") != CURLE_OK ||
       curl_mime_data(file, content.data(), content.size()) != CURLE_OK ||
       curl_mime_filename(file, fileName.c_str()) != CURLE_OK) {
-    return false;
+    return PostOutcome::kUnconfirmed;
   }
   std::string reply;
   const HeaderList headers = NoExpectHeader();
   SetCommonOptions(curl.get(), address, form.get(), &reply, headers.get());
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, Milliseconds(timeout));
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, RealMilliseconds(timeout));
   return Perform(curl.get());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The two HTTP multipart form POSTs of the statistics service. Each call runs
 // one transfer on the calling thread and is bounded in time; callers retry.
+// Time-outs are durations of the program clock (platform/Clock.h), so a test
+// clock shortens them with every other wait of the program.
 #include <chrono>
 #include <string>
 
@@ -23,6 +25,15 @@ bool PostReport(const std::string& address, const std::string& json, const std::
 bool UploadInstallLog(const std::string& address, const std::string& fileName, const std::string& logPath,
                       const std::string& appId, const std::string& logType,
                       std::chrono::milliseconds timeout = kLogUploadTimeout);
+// How one transfer ended: for a report, confirmed by the reply or not; for a
+// log upload, delivered (a success status) or not. A transfer that ran out of
+// time is told apart: the service is stalled, and further transfers would be too.
+enum class PostOutcome { kConfirmed, kUnconfirmed, kTimedOut };
+PostOutcome PostReportOutcome(const std::string& address, const std::string& json, const std::string& appId,
+                              std::chrono::milliseconds timeout);
+PostOutcome UploadInstallLogOutcome(const std::string& address, const std::string& fileName,
+                                    const std::string& logPath, const std::string& appId, const std::string& logType,
+                                    std::chrono::milliseconds timeout);
 // Whether a reply text confirms a report.
 bool IsConfirmingReply(const std::string& reply);
 

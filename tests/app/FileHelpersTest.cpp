@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -80,6 +81,20 @@ TEST(FileHelpersTest, JFileOpenForReadOfMissingFileFails) {
   EXPECT_FALSE(file.Open(home.Path("nothing.bin"), 0x201));
   EXPECT_EQ(file.LastError(), -1);
   EXPECT_FALSE(file.IsOpen());
+}
+
+// A folder is not a file: no open mode succeeds on it, and it is left as it is.
+TEST(FileHelpersTest, JFileOpenOfAFolderFails) {
+  test::TempHome home;
+  test::WriteWholeFile(home.Path("folder/inside.txt"), "kept");
+  for (const unsigned flags : {0x201u, 0x202u, 0x103u}) {
+    JFile file;
+    EXPECT_FALSE(file.Open(home.Path("folder"), flags)) << std::hex << flags;
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.LastError(), EISDIR) << std::hex << flags;
+    EXPECT_EQ(file.Length(), -1);
+  }
+  EXPECT_EQ(test::ReadWholeFile(home.Path("folder/inside.txt")), "kept");
 }
 
 TEST(FileHelpersTest, JFileWriteCreatesParentFoldersAndReadsBack) {

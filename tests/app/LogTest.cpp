@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -124,27 +125,43 @@ TEST_F(LogTest, LongMessageIsCutToTheBuffer) {
   EXPECT_EQ(content, kHeader + expected);
 }
 
+// A line longer than the stream buffer reaches the file in two writes (its
+// whole blocks at once, then the rest when the stream closes). Half-megabyte lines
+// keep the writers queued on the file, so without the log's lock another
+// thread's line lands between the two writes (seen in 15 runs out of 15).
 TEST_F(LogTest, ConcurrentLinesNeverInterleave) {
   log_.Open(path_);
   constexpr int kThreads = 6;
-  constexpr int kLines = 150;
+  constexpr int kLines = 4;
+  constexpr std::size_t kFill = 512 * 1024;
+  auto linePrefix = [](int thread, int index) {
+    return "thread " + std::to_string(thread) + " line " + std::to_string(index) + " ";
+  };
+  std::atomic<int> ready{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([this, t] {
+    threads.emplace_back([this, t, &linePrefix, &ready] {
+      // All writers start together, so their writes overlap.
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
       for (int i = 0; i < kLines; ++i) {
-        log_.WriteLine(("thread " + std::to_string(t) + " line " + std::to_string(i) + " " + std::string(200, 'a' + t)).c_str());
+        log_.WriteLine((linePrefix(t, i) + std::string(kFill, static_cast<char>('a' + t))).c_str());
       }
     });
   }
   for (auto& thread : threads) thread.join();
 
+  // Every line whole: its own prefix, then its thread's letter and nothing else.
   std::istringstream content(test::ReadWholeFile(path_).substr(kHeader.size()));
-  std::set<std::string> seen;
+  std::set<std::pair<int, int>> seen;
   for (std::string line; std::getline(content, line);) {
-    ASSERT_EQ(line.rfind("00:00:00 : thread ", 0), 0u) << line;
-    const char fill = line.back();
-    ASSERT_EQ(line.substr(line.size() - 200), std::string(200, fill)) << line;
-    seen.insert(line);
+    int thread = -1;
+    int index = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "00:00:00 : thread %d line %d ", &thread, &index), 2) << line.substr(0, 60);
+    const std::string prefix = "00:00:00 : " + linePrefix(thread, index);
+    ASSERT_EQ(line.size(), prefix.size() + kFill) << prefix;
+    ASSERT_EQ(line.find_first_not_of(static_cast<char>('a' + thread), prefix.size()), std::string::npos) << prefix;
+    EXPECT_TRUE(seen.emplace(thread, index).second) << prefix;
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
 }

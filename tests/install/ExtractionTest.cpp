@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <set>
 
 #include "install/ArchiveEntryCheck.h"
 #include "install/ArchiverMain.h"
 #include "install/C7ZOperator.h"
+#include "install/ChildProcess.h"
 #include "install/InstallResult.h"
 #include "install/PackageInstaller.h"
 #include "install/StagedTreeMove.h"
@@ -111,8 +114,10 @@ TEST(InstallExtractTest, KeepsInnerLinksAndDropsAbsoluteOnes) {
   EXPECT_EQ(tree.count("passwd"), 0u);
 }
 
-// A link climbing out of the tree makes the extraction fail; nothing lands outside.
-TEST(InstallExtractTest, LinkLeavingTheTreeFailsTheExtraction) {
+// A link climbing out of the tree never lands in the installation folder, and
+// nothing is written outside. (This 7-Zip refuses such a link by itself; the
+// installer's own filter is tested on a staged tree below.)
+TEST(InstallExtractTest, LinkLeavingTheTreeIsNotInstalled) {
   test::TempHome home;
   const std::string src = home.Path("src");
   test::WriteWholeFile(src + "/bin/tool", "tool");
@@ -121,11 +126,75 @@ TEST(InstallExtractTest, LinkLeavingTheTreeFailsTheExtraction) {
   const std::string dest = home.Path("dest");
   CreateFolderPathA(dest + "/");
   CreateFolderPathA(home.Path("outside/"));
-  const UnpackOutcome outcome = Unpack(home.Path("up.7z"), dest);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_TRUE(HasEvent(outcome, 101, 262));
+  Unpack(home.Path("up.7z"), dest);
   EXPECT_EQ(test::TreeContents(dest).count("up"), 0u);
   EXPECT_TRUE(test::TreeContents(home.Path("outside")).empty());
+}
+
+// The installer's own link filter, on a tree staged by hand (whatever the
+// archiver lets through): links that leave the tree are left out and named,
+// links that stay inside are installed as links.
+TEST(InstallExtractTest, StagedLinksLeavingTheTreeAreLeftOut) {
+  test::TempHome home;
+  const std::string staging = home.Path("staging");
+  test::WriteWholeFile(staging + "/bin/tool", "tool");
+  test::WriteWholeFile(home.Path("outside/secret.txt"), "secret");
+  const std::pair<const char*, const char*> links[] = {
+      {"up", "../outside"},       {"abs", "/etc"},           {"bin/climb", "../../outside/secret.txt"},
+      {"bin/sneak", "x/../../.."}, {"inner", "bin/tool"},     {"bin/back", "../bin/tool"},
+  };
+  for (const auto& [name, target] : links) {
+    ASSERT_EQ(::symlink(target, (staging + "/" + name).c_str()), 0) << name;
+  }
+  const std::string dest = home.Path("dest");
+  CreateFolderPathA(dest + "/");
+  const TreeMoveResult result = MoveTreeInto(staging, dest);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(std::set<std::string>(result.dropped.begin(), result.dropped.end()),
+            (std::set<std::string>{"up", "abs", "bin/climb", "bin/sneak"}));
+  const auto tree = test::TreeContents(dest);
+  const std::map<std::string, std::string> expected = {
+      {"bin/", ""}, {"bin/tool", "tool"}, {"bin/back", "-> ../bin/tool"}, {"inner", "-> bin/tool"}};
+  EXPECT_EQ(tree, expected);
+  EXPECT_EQ(test::ReadFileBytes(home.Path("outside/secret.txt")), "secret");
+}
+
+// A name that is a folder on one side and a file or link on the other fails the
+// move before anything is moved; what the installation folder holds is kept.
+TEST(InstallExtractTest, StagedNameOfAnotherKindFailsTheMove) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& staging)> stage;
+    std::function<void(const std::string& dest)> existing;
+  };
+  const Row rows[] = {
+      {"file over folder", [](const std::string& s) { test::WriteWholeFile(s + "/data", "new"); },
+       [](const std::string& d) { test::WriteWholeFile(d + "/data/keep.txt", "keep"); }},
+      {"folder over file", [](const std::string& s) { test::WriteWholeFile(s + "/data/new.txt", "new"); },
+       [](const std::string& d) { test::WriteWholeFile(d + "/data", "keep"); }},
+      {"inner link over folder",
+       [](const std::string& s) {
+         test::WriteWholeFile(s + "/bin/tool", "tool");
+         ASSERT_EQ(::symlink("bin/tool", (s + "/data").c_str()), 0);
+       },
+       [](const std::string& d) { test::WriteWholeFile(d + "/data/keep.txt", "keep"); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    const std::string staging = home.Path("staging");
+    const std::string dest = home.Path("dest");
+    CreateFolderPathA(staging + "/");
+    CreateFolderPathA(dest + "/");
+    test::WriteWholeFile(staging + "/aaa-first.txt", "first");
+    row.stage(staging);
+    row.existing(dest);
+    const auto before = test::TreeContents(dest);
+    const TreeMoveResult result = MoveTreeInto(staging, dest);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("data"), std::string::npos) << result.error;
+    EXPECT_EQ(test::TreeContents(dest), before);
+  }
 }
 
 // A link left in the installation folder is replaced, never written through.
@@ -335,6 +404,41 @@ TEST(InstallExtractTest, MissingArchiverIsAnError) {
   const UnpackOutcome outcome = Unpack(home.Path("a.7z"), home.Path(""));
   EXPECT_FALSE(outcome.ok);
   EXPECT_TRUE(HasEvent(outcome, 101, 262));
+}
+
+// A listing that ends with a warning (exit 1) does not decide the run: the
+// extraction's exit code does. A stand-in archiver lists with the real 7z but
+// exits 1, then extracts with the real 7z or fails.
+TEST(InstallExtractTest, ListingWarningLeavesTheDecisionToTheExtraction) {
+  const std::string real = FindProgramOnPath("7z");
+  ASSERT_FALSE(real.empty());
+  struct Row {
+    const char* name;
+    const char* extraction;  // shell text run for "x"
+    bool ok;
+  };
+  const Row rows[] = {
+      {"extraction fails", "echo 'ERROR: cannot extract'; exit 2", false},
+      {"extraction succeeds", "exec \"$REAL\" \"$@\"", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    const std::string fake = home.Path("bin/7z-warns");
+    test::WriteWholeFile(fake, "#!/bin/sh\nREAL='" + real + "'\nif [ \"$1\" = l ]; then \"$REAL\" \"$@\"; exit 1; fi\n" +
+                                   row.extraction + "\n");
+    ::chmod(fake.c_str(), 0755);
+    home.SetEnv("ORVANE_7Z", fake);
+    const std::string src = home.Path("src");
+    test::WriteWholeFile(src + "/a.txt", "a");
+    test::Make7z(src, home.Path("a.7z"), {"a.txt"});
+    const std::string dest = home.Path("dest");
+    CreateFolderPathA(dest + "/");
+    const UnpackOutcome outcome = Unpack(home.Path("a.7z"), dest);
+    EXPECT_EQ(outcome.ok, row.ok) << outcome.error;
+    EXPECT_EQ(test::ReadFileBytes(dest + "/a.txt"), row.ok ? "a" : "");
+    EXPECT_EQ(HasEvent(outcome, 101, 262), !row.ok);
+  }
 }
 
 TEST(InstallExtractTest, KeepsTempFolderWhenAsked) {

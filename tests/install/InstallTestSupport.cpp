@@ -10,22 +10,11 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/Log.h"
 #include "install/ChildProcess.h"
 #include "platform/PathUtil.h"
 
 namespace orvane::test {
 namespace {
-
-std::mutex g_linesMutex;
-std::vector<std::string> g_lines;
-
-int Collect(const char* message) {
-  std::lock_guard lock(g_linesMutex);
-  std::string line = message;
-  g_lines.push_back(line);
-  return 0;
-}
 
 void Walk(const std::string& root, const std::string& relative, std::map<std::string, std::string>& out) {
   const std::string folder = relative.empty() ? root : root + "/" + relative;
@@ -52,29 +41,6 @@ void Walk(const std::string& root, const std::string& relative, std::map<std::st
 }
 
 }  // namespace
-
-LogCapture::LogCapture() {
-  {
-    std::lock_guard lock(g_linesMutex);
-    g_lines.clear();
-  }
-  GetLog().SetSink(&Collect);
-}
-
-LogCapture::~LogCapture() { GetLog().SetSink(nullptr); }
-
-std::vector<std::string> LogCapture::Lines() const {
-  std::lock_guard lock(g_linesMutex);
-  return g_lines;
-}
-
-bool LogCapture::Contains(const std::string& line) const { return IndexOf(line) >= 0; }
-
-int LogCapture::IndexOf(const std::string& line) const {
-  const auto lines = Lines();
-  const auto found = std::find(lines.begin(), lines.end(), line);
-  return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
-}
 
 int RunProgram(const std::vector<std::string>& args, const std::string& folder, std::string* output) {
   ChildProcess child;

@@ -1,6 +1,7 @@
 #pragma once
-// Helpers of the installation engine tests: a capture of log lines, packages
-// built byte by byte, archives made with the real 7z, and folder comparison.
+// Helpers of the installation engine tests: packages built byte by byte,
+// archives made with the real 7z, and folder comparison. Log lines are
+// captured with tests/support/LogCapture.h.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -10,17 +11,6 @@
 #include "install/PackageHeader.h"
 
 namespace orvane::test {
-
-// Collects every log line while it lives (one capture at a time).
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  std::vector<std::string> Lines() const;
-  bool Contains(const std::string& line) const;
-  // Index of the first line equal to `line`, or -1.
-  int IndexOf(const std::string& line) const;
-};
 
 // Runs a program (no shell) in `folder`; returns its exit status, output in `output`.
 int RunProgram(const std::vector<std::string>& args, const std::string& folder = "", std::string* output = nullptr);

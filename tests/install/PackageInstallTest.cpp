@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "app/FolderHelpers.h"
 #include "install/InstallResult.h"
 #include "install/PackageHeader.h"
 #include "install/PackageInstaller.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane {
@@ -68,7 +71,7 @@ TEST(InstallPackageTest, MissingPackageGivesMinusOne) {
             E_FAIL);
   EXPECT_EQ(record.Events(), (Events{{0, 0}, {2, 10001}}));
   EXPECT_EQ(GetInstallErrorName(), "-1");
-  EXPECT_TRUE(log.Contains("Open file error -1.\n"));
+  EXPECT_TRUE(log.HasLine("Open file error -1.\n"));
 }
 
 TEST(InstallPackageTest, InstallsPayloadAndWritesUninstaller) {
@@ -110,9 +113,36 @@ TEST(InstallPackageTest, InstallsPayloadAndWritesUninstaller) {
     EXPECT_GT(at, previous) << step;
     previous = at;
   }
-  EXPECT_TRUE(log.Contains("lpszProgram path :" + dest + " \n"));
+  EXPECT_TRUE(log.HasLine("lpszProgram path :" + dest + " \n"));
   // The temporary folder is gone.
   EXPECT_TRUE(test::TreeContents(home.Path("tmp")).empty());
+}
+
+// Links standing at uninstall.exe and uninstall.exe.bin are replaced by the two
+// files, never written through.
+TEST(InstallPackageTest, UninstallFilesReplaceLinksInsteadOfFollowingThem) {
+  test::TempHome home;
+  const PackageHeader header =
+      test::WritePackage(home.Path("pkg.exe"), {SamplePayload(home), "UNINSTALLER-IMAGE", SampleHeader()});
+  test::WriteWholeFile(home.Path("outside/program"), "precious program");
+  test::WriteWholeFile(home.Path("outside/settings"), "precious settings");
+  const std::string dest = home.Path("dest");
+  CreateFolderPath(dest);
+  ASSERT_EQ(::symlink(home.Path("outside/program").c_str(), (dest + "/uninstall.exe").c_str()), 0);
+  ASSERT_EQ(::symlink(home.Path("outside/settings").c_str(), (dest + "/uninstall.exe.bin").c_str()), 0);
+  ASSERT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), {}, dest.c_str(), true, true), S_OK);
+
+  EXPECT_EQ(test::ReadFileBytes(home.Path("outside/program")), "precious program");
+  EXPECT_EQ(test::ReadFileBytes(home.Path("outside/settings")), "precious settings");
+  const auto tree = test::TreeContents(dest);
+  EXPECT_EQ(tree.at("uninstall.exe"), "UNINSTALLER-IMAGE");
+  EXPECT_EQ(tree.at("uninstall.exe.bin"),
+            std::string(reinterpret_cast<const char*>(header.Bytes()), PackageHeader::kSize));
+  EXPECT_EQ(tree.size(), 7u);  // a.txt, sub/, sub/b.bin, sub/deeper/, sub/deeper/c.txt and the two: no temporary left
+  struct stat info {};
+  ASSERT_EQ(::lstat((dest + "/uninstall.exe").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
 }
 
 TEST(InstallPackageTest, ReplacesExistingFilesWithoutAsking) {
@@ -129,6 +159,37 @@ TEST(InstallPackageTest, ReplacesExistingFilesWithoutAsking) {
   EXPECT_FALSE(platform::PathFileExists(dest + "/uninstall.exe"));  // write-uninstaller off
 }
 
+// A name that is a file in the package and a folder in the installation folder
+// (or the reverse) fails the install as an extraction error; nothing there is
+// deleted, and nothing of the package is moved in.
+TEST(InstallPackageTest, InstallingOverAFolderOfTheSameNameKeepsWhatIsThere) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> existing;  // files in the installation folder
+  };
+  const Row rows[] = {
+      {"folder where the package has a file", {{"a.txt/user.doc", "user data"}, {"a.txt/deep/more.doc", "more"}}},
+      {"file where the package has a folder", {{"sub", "user file"}}},
+      {"nested folder where the package has a file", {{"sub/deeper/c.txt/notes.txt", "notes"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    test::WritePackage(home.Path("pkg.exe"), {SamplePayload(home), "U", SampleHeader()});
+    const std::string dest = home.Path("dest");
+    for (const auto& [path, content] : row.existing) test::WriteWholeFile(dest + "/" + path, content);
+    const auto before = test::TreeContents(dest);
+    test::LogCapture log;
+    NotifyRecord record;
+    EXPECT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), Recorder(record), dest.c_str(), true, true), E_FAIL);
+    EXPECT_EQ(GetInstallErrorName(), "UnzipFileError");
+    ASSERT_FALSE(record.Events().empty());
+    EXPECT_EQ(record.Events().back(), (std::pair<std::int32_t, std::int32_t>{2, 10001}));
+    EXPECT_TRUE(log.HasLine("Failed unpack file.\n"));
+    EXPECT_EQ(test::TreeContents(dest), before);
+  }
+}
+
 TEST(InstallPackageTest, NullFolderInstallsUnderProgramFilesWithTheKeyName) {
   test::TempHome home;
   test::LogCapture log;
@@ -137,7 +198,7 @@ TEST(InstallPackageTest, NullFolderInstallsUnderProgramFilesWithTheKeyName) {
   const std::string expected = home.SysRoot() + "/opt/OrvaneTest";
   EXPECT_EQ(GetInstallPath(), expected);
   EXPECT_EQ(test::ReadFileBytes(expected + "/a.txt"), "alpha\n");
-  EXPECT_TRUE(log.Contains("GetProgramPath lpszProgram. \n"));
+  EXPECT_TRUE(log.HasLine("GetProgramPath lpszProgram. \n"));
 }
 
 // The header may be the last 4096 bytes; one byte further is an offset error.
@@ -173,7 +234,7 @@ TEST(InstallPackageTest, HeaderOffsetLimit) {
       char line[128];
       std::snprintf(line, sizeof line, "Offset error 10006  Offset - %d  file length- %zu.\n", headerAt + 1,
                     bytes.size());
-      EXPECT_TRUE(log.Contains(line)) << line;
+      EXPECT_TRUE(log.HasLine(line)) << line;
     }
   }
 }
@@ -253,7 +314,7 @@ TEST(InstallPackageTest, DamagedPayloadFailsAsUnzipError) {
   const Events events = record.Events();
   EXPECT_EQ(events.back(), (std::pair<std::int32_t, std::int32_t>{2, 10001}));
   EXPECT_NE(std::find(events.begin(), events.end(), std::pair<std::int32_t, std::int32_t>{101, 262}), events.end());
-  EXPECT_TRUE(log.Contains("Failed unpack file.\n"));
+  EXPECT_TRUE(log.HasLine("Failed unpack file.\n"));
   EXPECT_FALSE(platform::PathFileExists(home.Path("d/uninstall.exe")));
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "install/WebPageOpener.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane {
@@ -69,8 +71,8 @@ TEST(ProcessTest, RunMainExeWithoutTheExecutable) {
   test::TempHome home;
   test::LogCapture log;
   EXPECT_FALSE(RunMainExe(home.Path("nothing"), "Lumtar Orvane.exe", true, {}));
-  EXPECT_TRUE(log.Contains("Run MainExe.exe /install"));
-  EXPECT_TRUE(log.Contains("Run exe failed. main exe con't found\n."));
+  EXPECT_TRUE(log.HasLine("Run MainExe.exe /install"));
+  EXPECT_TRUE(log.HasLine("Run exe failed. main exe con't found\n."));
 }
 
 TEST(ProcessTest, RunMainExeWithAProductThatEndsAtOnce) {
@@ -83,24 +85,32 @@ TEST(ProcessTest, RunMainExeWithAProductThatEndsAtOnce) {
   SetRunMainExeStartGrace(5000);  // a loaded machine may take long to start it; it ends at once anyway
   EXPECT_TRUE(RunMainExe(folder, name, true, options));
   SetRunMainExeStartGrace(-1);
-  EXPECT_TRUE(log.Contains("Run Install Params: /install /add_plan /ID:abc /new /option:o1 /source:s2 /time:42.\n"));
-  EXPECT_TRUE(log.Contains("Run main exe install : ExitCode(7), nWaitCount(100).\n"));
+  EXPECT_TRUE(log.HasLine("Run Install Params: /install /add_plan /ID:abc /new /option:o1 /source:s2 /time:42.\n"));
+  EXPECT_TRUE(log.HasLine("Run main exe install : ExitCode(7), nWaitCount(100).\n"));
   EXPECT_EQ(test::ReadFileBytes(folder + "/launches.txt"), "/install|/add_plan|/ID:abc|/new|/option:o1|/source:s2|/time:42\n");
 }
 
-// The one slow test: the product keeps running, the wait gives up after about 10.2 s.
+std::atomic<int> g_pausedMs{0};
+// The wait loop's pause, counted: 1 ms of real time stands for each.
+void CountedPause(int milliseconds) {
+  g_pausedMs += milliseconds;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The product keeps running: the wait gives up after 102 pauses of 100 ms
+// (about 10.2 s), ends it and logs exit code 0 and a counter of -2.
 TEST(ProcessTest, RunMainExeEndsAProductThatKeepsRunning) {
   test::TempHome home;
   home.SetEnv("ORVANE_DEMO_STAY", "1");
   std::string name;
   const std::string folder = CopyDemo(home, "Stay", name);
   test::LogCapture log;
-  const auto start = std::chrono::steady_clock::now();
+  g_pausedMs = 0;
+  SetRunMainExeSleep(&CountedPause);
   EXPECT_TRUE(RunMainExe(folder, name, false, {}));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 10.1);
-  EXPECT_LT(seconds, 14.0);
-  EXPECT_TRUE(log.Contains("Run main exe install : ExitCode(0), nWaitCount(-2).\n"));
+  SetRunMainExeSleep(nullptr);
+  EXPECT_EQ(g_pausedMs.load(), 10200);
+  EXPECT_TRUE(log.HasLine("Run main exe install : ExitCode(0), nWaitCount(-2).\n"));
   pid_t pid = 0;
   EXPECT_FALSE(FindProcessByName(name, pid));  // ended
 }
@@ -132,8 +142,22 @@ TEST(ProcessTest, KillProcessByNameEndsOneCopyPerCall) {
   EXPECT_FALSE(FindProcessByName("", pid));
 }
 
+bool Root() { return true; }
+bool NotRoot() { return false; }
+ShellUserToken NoDesktopUser() { return std::nullopt; }
+
+// Restores the real "are we root / who is the desktop user" answers.
+struct ShellUserLookupOverride {
+  ShellUserLookupOverride(bool (*isAdministrator)(), ShellUserToken (*token)()) {
+    SetShellUserLookup(isAdministrator, token);
+  }
+  ~ShellUserLookupOverride() { SetShellUserLookup(nullptr, nullptr); }
+};
+
+// As an ordinary user the product starts plainly (whoever runs the test).
 TEST(ProcessTest, LaunchAsShellUserStartsTheProduct) {
   test::TempHome home;
+  ShellUserLookupOverride lookup(&NotRoot, &NoDesktopUser);
   std::string name;
   const std::string folder = CopyDemo(home, "Launch", name);
   home.SetEnv("ORVANE_DEMO_RUN_SECONDS", "20");
@@ -164,6 +188,43 @@ TEST(ProcessTest, LaunchAsShellUserDropsToTheDesktopUser) {
   EXPECT_TRUE(WaitForText(out, "\n"));
   EXPECT_EQ(test::ReadFileBytes(out), "65534\n" + user->home + "\n");
   RemoveFolderTree(shared);
+}
+
+// Run as root with no desktop user (a root session, su -c), neither the product
+// nor the browser is started: there is no one to start them for, and they must
+// not run as root. As an ordinary user both start plainly.
+TEST(ProcessTest, AsRootWithoutADesktopUserNothingIsStartedForTheUser) {
+  struct Row {
+    const char* name;
+    bool (*isAdministrator)();
+    bool started;
+  };
+  const Row rows[] = {{"root without desktop user", &Root, false}, {"ordinary user", &NotRoot, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    // A product and an xdg-open that record their arguments.
+    const std::string product = home.Path("product/start.sh");
+    const std::string opener = home.Path("bin/xdg-open");
+    test::WriteWholeFile(product, "#!/bin/sh\necho \"$@\" >> \"$0.txt\"\n");
+    test::WriteWholeFile(opener, "#!/bin/sh\necho \"$@\" >> \"$0.txt\"\n");
+    ::chmod(product.c_str(), 0755);
+    ::chmod(opener.c_str(), 0755);
+    home.SetEnv("PATH", home.Path("bin") + ":/usr/bin:/bin");
+    ShellUserLookupOverride lookup(row.isAdministrator, &NoDesktopUser);
+    test::LogCapture log;
+    EXPECT_EQ(LaunchAsShellUser(product, " --installmode", "", 1), row.started);
+    EXPECT_EQ(OpenWebPage("https://www.lumtar.com/thankyou.htm?v=1"), row.started);
+    if (row.started) {
+      EXPECT_TRUE(WaitForText(product + ".txt", "--installmode\n"));
+      EXPECT_TRUE(WaitForText(opener + ".txt", "https://www.lumtar.com/thankyou.htm?v=1\n"));
+    } else {
+      EXPECT_FALSE(platform::PathFileExists(product + ".txt"));
+      EXPECT_FALSE(platform::PathFileExists(opener + ".txt"));
+      EXPECT_TRUE(log.HasLine("No desktop user to start " + product + " for; running as root, it is not started.\n"));
+      EXPECT_TRUE(log.HasLine("No desktop user to start xdg-open for; running as root, it is not started.\n"));
+    }
+  }
 }
 
 TEST(ProcessTest, WebPagesGoThroughTheReplaceableOpener) {

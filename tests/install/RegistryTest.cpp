@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <set>
 #include <thread>
 
 #include "app/FolderHelpers.h"
@@ -13,6 +15,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane {
@@ -231,6 +234,54 @@ TEST(RegistryStoreTest, DamagedStoreIsReadEmptyAndKeptAside) {
   EXPECT_EQ(location, "1.0");
 }
 
+// The damaged texts kept aside beside `file`, in no particular order.
+std::multiset<std::string> DamagedCopies(const std::string& file) {
+  std::multiset<std::string> copies;
+  const std::string prefix = platform::PathFileName(file) + ".damaged-";
+  for (const auto& [path, content] : test::TreeContents(platform::PathRemoveFileSpec(file))) {
+    if (path.rfind(prefix, 0) == 0) copies.insert(content);
+  }
+  return copies;
+}
+
+// Two damaged stores met by one process within one second are both kept: the
+// second is never moved over the first.
+TEST(RegistryStoreTest, DamagedStoresWithinOneSecondAreAllKept) {
+  test::TempHome home;
+  const std::string file = platform::MachineStoreFile();
+  test::WriteWholeFile(file, "first damage\n");
+  EXPECT_EQ(WriteUninstallString("Orvane", "Version", "1.0"), 1);
+  test::WriteWholeFile(file, "second damage\n");
+  EXPECT_EQ(WriteUninstallString("Orvane", "Version", "2.0"), 1);
+  EXPECT_EQ(DamagedCopies(file), (std::multiset<std::string>{"first damage\n", "second damage\n"}));
+  std::string version;
+  CMyRegKey key;
+  ASSERT_EQ(key.Open(RegRoot::LocalMachine, UninstallKeyPath("Orvane"), kKeyRead), kRegSuccess);
+  EXPECT_EQ(key.ReadString("Version", version), kRegSuccess);
+  EXPECT_EQ(version, "2.0");
+}
+
+// A damaged store that cannot be kept aside (every name it could take is in
+// use) is not overwritten: the write fails and the damaged text stays.
+TEST(RegistryStoreTest, DamagedStoreThatCannotBeKeptAsideIsNotWritten) {
+  test::TempHome home;
+  const std::string file = platform::MachineStoreFile();
+  test::WriteWholeFile(file, "damaged\n");
+  const long long now = static_cast<long long>(std::time(nullptr));
+  for (long long second = now - 1; second <= now + 5; ++second) {
+    const std::string base = file + ".damaged-" + std::to_string(second) + "-" + std::to_string(::getpid());
+    test::WriteWholeFile(base, "taken");
+    for (int attempt = 1; attempt < 100; ++attempt) test::WriteWholeFile(base + "-" + std::to_string(attempt), "taken");
+  }
+  test::LogCapture log;
+  EXPECT_EQ(WriteUninstallString("Orvane", "Version", "1.0"), 0);  // the key cannot be made
+  CMyRegKey key;
+  ASSERT_EQ(key.Create(RegRoot::LocalMachine, UninstallKeyPath("Orvane")), kRegWriteFault);
+  EXPECT_EQ(test::ReadFileBytes(file), "damaged\n");
+  EXPECT_EQ(log.Count("cannot be kept aside"), 2);
+  EXPECT_EQ(DamagedCopies(file).count("damaged\n"), 0u);
+}
+
 // A writer killed half way through its temporary file leaves the store as it was.
 TEST(RegistryStoreTest, WriterKilledMidWriteLosesNothing) {
   test::TempHome home;
@@ -350,7 +401,7 @@ TEST(RegistryUninstallTest, WritesTheEntryInOrder) {
       EXPECT_EQ(std::to_string(number), text) << name;
     }
   }
-  EXPECT_TRUE(log.Contains("Write Setup Cfg Flag : -1, root(Orvane), key(cfg_flag).\n"));
+  EXPECT_TRUE(log.HasLine("Write Setup Cfg Flag : -1, root(Orvane), key(cfg_flag).\n"));
 }
 
 TEST(RegistryUninstallTest, SilentRunWritesNoSetupFlag) {

@@ -11,6 +11,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane {
@@ -101,7 +102,7 @@ TEST(ShortcutTest, CreatesTheSixMenuLinksAndTheDesktopLink) {
   EXPECT_TRUE(info.st_mode & S_IXUSR);
   for (const char* line : {"Create DESKTOP Icons Finish.", "Create START_MENU Icons Finish.",
                            "Create COMMON_MENU Icons Finish."}) {
-    EXPECT_TRUE(log.Contains(line)) << line;
+    EXPECT_TRUE(log.HasLine(line)) << line;
   }
 }
 
@@ -175,7 +176,7 @@ TEST(ShortcutTest, DeleteIconsRemovesEverythingAndToleratesNothing) {
   EXPECT_FALSE(platform::PathFileExists(quick + "/Lumtar Orvane.desktop"));
   EXPECT_FALSE(platform::PathFileExists(quick + "/User Pinned/TaskBar/Lumtar Orvane.desktop"));
   EXPECT_TRUE(platform::PathFileExists(platform::DesktopFolder() + "/Other.desktop"));
-  EXPECT_TRUE(log.Contains("End delete Icon."));
+  EXPECT_TRUE(log.HasLine("End delete Icon."));
   EXPECT_TRUE(DeleteShortcutFile(Desktop, "../Other.desktop"));  // names never climb out
   EXPECT_TRUE(platform::PathFileExists(platform::DesktopFolder() + "/Other.desktop"));
   // Above 3 means the desktop when deleting; a missing place reports false.

@@ -123,6 +123,32 @@ TEST(PlatformTest, IniReaderReadsLikeProfileIntegers) {
   EXPECT_EQ(ReadIniInt(path, "root", "broken", 9), 9);
 }
 
+// A key written twice (or a section, or a line that is no key) does not make
+// the file unreadable: the first value counts, as GetPrivateProfileInt reads it.
+TEST(PlatformTest, IniReaderTakesTheFirstOfRepeatedKeys) {
+  test::TempHome home;
+  const std::string path = home.Path("LumDebugConfig.ini");
+  struct Row {
+    const char* text;
+    const char* key;
+    int expected;
+  };
+  const Row rows[] = {
+      {"[root]\nsetup_test_mode=1\nsetup_test_mode=2\nshow_info_view=1\n", "setup_test_mode", 1},
+      {"[root]\nsetup_test_mode=1\nsetup_test_mode=2\nshow_info_view=1\n", "show_info_view", 1},
+      {"[root]\nSetup_Test_Mode = 3\nsetup_test_mode=4\n", "setup_test_mode", 3},
+      {"[root]\nshow_info_view=1\n[root]\nshow_info_view=0\nsetup_test_language=1041\n", "show_info_view", 1},
+      {"[root]\nshow_info_view=1\n[root]\nshow_info_view=0\nsetup_test_language=1041\n", "setup_test_language", 1041},
+      {"[root]\nno key on this line\nsetup_test_mode=5\n", "setup_test_mode", 5},
+      {"\xEF\xBB\xBF[root]\r\nsetup_test_mode=6\r\n", "setup_test_mode", 6},
+      {"[other]\nsetup_test_mode=7\n[root]\nshow_info_view=1\n", "setup_test_mode", 42},
+  };
+  for (const Row& row : rows) {
+    test::WriteWholeFile(path, row.text);
+    EXPECT_EQ(ReadIniInt(path, "root", row.key, 42), row.expected) << row.text << row.key;
+  }
+}
+
 std::uint32_t FixedTick() { return 0xFFFFFFF0u; }
 
 TEST(PlatformTest, TickSourceCanBeReplaced) {

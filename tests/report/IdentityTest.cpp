@@ -146,10 +146,20 @@ TEST(IdentityTextTest, SplitAndSortIdLists) {
   EXPECT_EQ(SortIdList(""), "");
 }
 
+// The bytes 0, 3, 6, ... 255.
+std::string EveryThirdByte() {
+  std::string bytes;
+  for (int value = 0; value < 256; value += 3) bytes += static_cast<char>(value);
+  return bytes;
+}
+
 TEST(IdentityTextTest, Base64) {
   const std::pair<std::string, std::string> cases[] = {
       {"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"", ""},
       {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
+      // Longer than one line of the MIME form: still one line, no breaks.
+      {EveryThirdByte(),
+       "AAMGCQwPEhUYGx4hJCcqLTAzNjk8P0JFSEtOUVRXWl1gY2ZpbG9ydXh7foGEh4qNkJOWmZyfoqWoq66xtLe6vcDDxsnMz9LV2Nve4eTn6u3w8/b5/P8="},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(Base64Encode(input), expected) << input;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "platform/Clock.h"
 #include "report/MachineIdentity.h"
 #include "tests/report/StatsStub.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 #include "ui/LanguageService.h"
 
@@ -62,6 +65,9 @@ class ReportServiceTest : public ::testing::Test {
 
   // Starts a stub in `mode` and a reporter whose addresses point at it.
   void Start(const std::string& mode) {
+    // The previous override goes first: it restores the host it found.
+    host.reset();
+    reporter.reset();
     stub = std::make_unique<test::StatsStub>(home.Root(), mode);
     ASSERT_TRUE(stub->Start());
     host = std::make_unique<test::StatsHostOverride>(stub->HostPort());
@@ -296,26 +302,93 @@ INSTANTIATE_TEST_SUITE_P(ReportReplies, ReportReplyModeTest,
                          ::testing::Values(ReplyCase{"true", true}, ReplyCase{"one", false},
                                            ReplyCase{"notjson", false}, ReplyCase{"500", false}));
 
-TEST_F(ReportServiceTest, SilentServiceDoesNotHoldAPostPastItsBound) {
-  Start("silent");
-  reporter->SetPostTimeouts(std::chrono::milliseconds(1000), std::chrono::milliseconds(1000));
-  DownloadFailed(*reporter);  // a post and a log upload, both unanswered
-  const auto begin = Clock::now();
-  EXPECT_FALSE(reporter->SendFinalReport({}));
-  const auto elapsed = Clock::now() - begin;
-  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(4500));
-  EXPECT_EQ(Requests().size(), 2u);
+// A post to a stalled service ends at its bound, a duration of the program
+// clock (here 20 times faster than real time), and the log is then not
+// uploaded: the upload would stall as well.
+TEST_F(ReportServiceTest, StalledServiceHoldsAPostNoLongerThanItsBound) {
+  struct Row {
+    const char* name;
+    std::uint32_t boundMs;
+    bool setBound;
+  };
+  const Row rows[] = {{"default bound", static_cast<std::uint32_t>(kReportPostTimeout.count()), false},
+                      {"bound set by SetPostTimeouts", 1000, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::SetTickSource(nullptr);
+    platform::ScaledClock fast(20);
+    platform::ScopedProgramClock scoped(fast);
+    Start("silent");
+    if (row.setBound) reporter->SetPostTimeouts(std::chrono::milliseconds(row.boundMs), std::chrono::milliseconds(row.boundMs));
+    DownloadFailed(*reporter);  // a run whose final report would upload the log
+    const std::uint32_t begin = platform::GetTickCount32();
+    EXPECT_FALSE(reporter->SendFinalReport({}));
+    const std::uint32_t elapsed = platform::GetTickCount32() - begin;
+    EXPECT_GE(elapsed, row.boundMs - 20);
+    EXPECT_LT(elapsed, 2 * row.boundMs);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/api/install/online.php");
+  }
 }
 
-TEST_F(ReportServiceTest, SilentServiceWithTheDefaultBound) {
-  Start("silent");
-  const auto begin = Clock::now();
-  EXPECT_FALSE(reporter->SendStartReport());
-  const auto elapsed = Clock::now() - begin;
-  EXPECT_GE(elapsed, kReportPostTimeout - std::chrono::milliseconds(100));
-  EXPECT_LT(elapsed, kReportPostTimeout + std::chrono::milliseconds(2500));
+struct ClosingCase {
+  const char* name;
+  const char* mode;
+  std::function<void(InstallReporter&)> run;
+  bool confirmed;
+  int minAttempts;  // final reports sent
+  int maxAttempts;
+  std::size_t uploads;  // log uploads the service received
+};
+
+void PrintTo(const ClosingCase& row, std::ostream* out) { *out << row.name; }
+
+class ClosingReportTest : public ReportServiceTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+// The closing report on a program clock 20 times faster than real time: up to
+// ten attempts 500 ms apart, all within 30 s, and no log upload once a post or
+// an upload has run out of time.
+TEST_P(ClosingReportTest, AttemptsUploadsAndBound) {
+  const ClosingCase& row = GetParam();
+  platform::SetTickSource(nullptr);
+  platform::ScaledClock fast(20);
+  platform::ScopedProgramClock scoped(fast);
+  Start(row.mode);
+  row.run(*reporter);
+  test::LogCapture log;
+  const std::uint32_t begin = platform::GetTickCount32();
+  EXPECT_EQ(reporter->SendClosingReport({}), row.confirmed);
+  const std::uint32_t elapsed = platform::GetTickCount32() - begin;
+  EXPECT_LE(elapsed, kClosingReportBoundMs + 2000);
+
+  int attempts = 1;
+  if (!row.confirmed) {
+    const auto lines = log.StartingWith("Final report not confirmed after ");
+    ASSERT_EQ(lines.size(), 1u);
+    attempts = std::atoi(lines[0].c_str() + std::strlen("Final report not confirmed after "));
+  }
+  EXPECT_GE(attempts, row.minAttempts);
+  EXPECT_LE(attempts, row.maxAttempts);
+  std::size_t uploads = 0;
+  for (const auto& request : Requests()) uploads += request.path == "/api/install/index_log.php";
+  EXPECT_EQ(uploads, row.uploads);
+  if (row.maxAttempts == row.minAttempts && !row.confirmed) {
+    // Nothing stalled the reports: the pauses between them are all there is to wait.
+    EXPECT_GE(elapsed, (kClosingReportAttempts - 1) * kClosingReportPauseMs);
+  }
+  if (std::string(row.mode) == "silent") {
+    EXPECT_GE(elapsed, kClosingReportBoundMs - 1000);  // it used the bound
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosingReports, ClosingReportTest,
+    ::testing::Values(ClosingCase{"confirmed_at_once", "true", &InstallFailed, true, 1, 1, 1},
+                      ClosingCase{"unconfirmed_failed_run", "one", &InstallFailed, false, 10, 10, 10},
+                      ClosingCase{"unconfirmed_success", "one", &Succeeded, false, 10, 10, 0},
+                      ClosingCase{"log_upload_stalls", "stalllog", &InstallFailed, false, 10, 10, 1},
+                      ClosingCase{"service_stalls", "silent", &DownloadFailed, false, 4, 7, 0}));
 
 TEST_F(ReportServiceTest, UnreachableServiceFailsQuickly) {
   Start("true");

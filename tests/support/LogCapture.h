@@ -1,6 +1,8 @@
 #pragma once
 // Collects every message written to the install log while it lives (one
-// capture at a time: it is the log's sink).
+// capture at a time: it is the log's sink). A message is what the caller of
+// WriteLog formatted, without the time prefix; HasLine and IndexOf compare whole
+// messages, Contains and Count look for a piece of text inside them.
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -28,6 +30,12 @@ class LogCapture {
   static bool HasLine(const std::string& line) {
     const auto lines = Lines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  // Index of the first message equal to `line`, or -1.
+  static int IndexOf(const std::string& line) {
+    const auto lines = Lines();
+    const auto found = std::find(lines.begin(), lines.end(), line);
+    return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
   }
   // A message containing `text`.
   static bool Contains(const std::string& text) { return Count(text) > 0; }
