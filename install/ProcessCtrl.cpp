@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/Log.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "platform/PathUtil.h"
 #include "platform/SystemInfo.h"
 
@@ -117,12 +117,12 @@ ShellUserToken GetShellUserToken() { return platform::DesktopUserOfRoot(); }
 bool LaunchAsShellUser(const std::string& path, const std::string& parameters, const std::string& folder,
                        int /*showCommand*/) {
   std::vector<std::string> args = {path};
-  for (auto& argument : SplitCommandLine(parameters)) args.push_back(std::move(argument));
+  for (auto& argument : platform::SplitCommandLine(parameters)) args.push_back(std::move(argument));
   return LaunchArgumentsAsShellUser(args, folder);
 }
 
 bool LaunchArgumentsAsShellUser(const std::vector<std::string>& args, const std::string& folder) {
-  ChildOptions options;
+  platform::ChildOptions options;
   options.workingFolder = folder;
   if (IsVistaOrLater() && IsAdministrator()) {
     if (const ShellUserToken user = GetShellUserToken()) {
@@ -134,7 +134,7 @@ bool LaunchArgumentsAsShellUser(const std::vector<std::string>& args, const std:
     }
   }
   options.detached = true;
-  ChildProcess child;
+  platform::ChildProcess child;
   return child.Start(args, options);
 }
 
@@ -172,8 +172,8 @@ bool RunMainExe(const std::string& folder, const std::string& name, bool isNewIn
   WriteLog("Run Install Params: %s.\n", parameters.c_str());
 
   std::vector<std::string> args = {path};
-  for (auto& argument : SplitCommandLine(parameters)) args.push_back(std::move(argument));
-  ChildProcess child;
+  for (auto& argument : platform::SplitCommandLine(parameters)) args.push_back(std::move(argument));
+  platform::ChildProcess child;
   if (!child.Start(args)) return true;  // a failed start skips the wait; the install still counts
 
   const int grace = g_startGraceMs.load();

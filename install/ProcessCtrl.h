@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "platform/DesktopUser.h"
 
 namespace orvane {

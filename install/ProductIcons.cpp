@@ -9,7 +9,7 @@
 #include "app/Log.h"
 #include "app/ProductConstants.h"
 #include "install/CMyRegKey.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "install/ShellLink.h"
 #include "install/Shortcuts.h"
 #include "platform/DesktopUser.h"
@@ -58,14 +58,14 @@ void WriteIconSize(int size) {
 
 // The desktop's own refresh: rebuild the menu caches of the folders we write.
 void UpdateDesktopDatabase() {
-  const std::string program = FindProgramOnPath("update-desktop-database");
+  const std::string program = platform::FindProgramOnPath("update-desktop-database");
   if (program.empty()) return;
   std::vector<std::string> folders = {platform::UserStartMenuFolder()};
   if (platform::CommonStartMenuFolder() != folders[0]) folders.push_back(platform::CommonStartMenuFolder());
   for (const std::string& folder : folders) {
     if (!platform::PathIsFolder(folder)) continue;
-    ChildProcess child;
-    ChildOptions options;
+    platform::ChildProcess child;
+    platform::ChildOptions options;
     options.captureOutput = true;
     if (!child.Start({program, "-q", folder}, options)) continue;
     child.ReadOutput([](const char*, std::size_t) {});

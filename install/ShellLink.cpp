@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "platform/DesktopUser.h"
 #include "platform/PathUtil.h"
 
@@ -71,7 +71,7 @@ std::string FormatDesktopEntry(const std::string& name, const ShellLinkFields& f
     return text;
   }
   std::string exec = ExecArgument(fields.target);
-  for (const auto& argument : SplitCommandLine(fields.arguments)) exec += " " + ExecArgument(argument);
+  for (const auto& argument : platform::SplitCommandLine(fields.arguments)) exec += " " + ExecArgument(argument);
   text += "Type=Application\n";
   text += "Name=" + EscapeValue(name) + "\n";
   if (!fields.description.empty()) text += "Comment=" + EscapeValue(fields.description) + "\n";

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "install/ArchiverMain.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "install/PackageHeader.h"
 #include "install/TempTree.h"
 #include "platform/PathUtil.h"
@@ -59,8 +59,8 @@ bool PackPayload(const std::string& folder, const std::string& archive, std::str
     error = "7z not found (install p7zip-full or set ORVANE_7Z)";
     return false;
   }
-  ChildProcess child;
-  ChildOptions childOptions;
+  platform::ChildProcess child;
+  platform::ChildOptions childOptions;
   childOptions.workingFolder = folder;
   childOptions.captureOutput = true;
   std::string output;

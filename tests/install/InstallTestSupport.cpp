@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "app/Log.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "platform/PathUtil.h"
 
 namespace orvane::test {
@@ -77,8 +77,8 @@ int LogCapture::IndexOf(const std::string& line) const {
 }
 
 int RunProgram(const std::vector<std::string>& args, const std::string& folder, std::string* output) {
-  ChildProcess child;
-  ChildOptions options;
+  platform::ChildProcess child;
+  platform::ChildOptions options;
   options.workingFolder = folder;
   options.captureOutput = true;
   if (!child.Start(args, options)) return -1;

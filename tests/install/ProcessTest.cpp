@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/FolderHelpers.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "install/ProcessCtrl.h"
 #include "install/WebPageOpener.h"
 #include "platform/PathUtil.h"
@@ -59,7 +59,7 @@ TEST(ProcessTest, DemoProductFirstRun) {
   test::TempHome home;
   std::string name;
   const std::string folder = CopyDemo(home, "Demo", name);
-  ChildProcess child;
+  platform::ChildProcess child;
   ASSERT_TRUE(child.Start({folder + "/" + name, "/install", "/new"}));
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(test::ReadFileBytes(folder + "/launches.txt"), "/install|/new\n");
@@ -109,7 +109,7 @@ TEST(ProcessTest, KillProcessByNameEndsOneCopyPerCall) {
   test::TempHome home;
   std::string name;
   const std::string folder = CopyDemo(home, "Kill", name);
-  ChildProcess first, second;
+  platform::ChildProcess first, second;
   ASSERT_TRUE(first.Start({folder + "/" + name, "--run"}));
   ASSERT_TRUE(second.Start({folder + "/" + name, "--run"}));
   pid_t pid = 0;
@@ -119,8 +119,8 @@ TEST(ProcessTest, KillProcessByNameEndsOneCopyPerCall) {
   EXPECT_EQ(pid, std::min(first.Pid(), second.Pid()));
 
   ASSERT_TRUE(KillProcessByName(name));
-  ChildProcess& lower = first.Pid() < second.Pid() ? first : second;
-  ChildProcess& higher = first.Pid() < second.Pid() ? second : first;
+  platform::ChildProcess& lower = first.Pid() < second.Pid() ? first : second;
+  platform::ChildProcess& higher = first.Pid() < second.Pid() ? second : first;
   EXPECT_EQ(lower.Wait(), 128 + 9);
   EXPECT_FALSE(higher.Poll().has_value());  // the other copy still runs
   ASSERT_TRUE(FindProcessByName(name, pid));
@@ -180,7 +180,7 @@ TEST(ProcessTest, WebPagesGoThroughTheReplaceableOpener) {
 TEST(ProcessTest, RightsAndVersion) {
   EXPECT_EQ(IsAdministrator(), ::geteuid() == 0);
   EXPECT_TRUE(IsVistaOrLater());
-  const std::vector<std::string> split = SplitCommandLine(" a  \"b c\" \"\" d");
+  const std::vector<std::string> split = platform::SplitCommandLine(" a  \"b c\" \"\" d");
   EXPECT_EQ(split, (std::vector<std::string>{"a", "b c", "", "d"}));
 }
 

@@ -1,4 +1,4 @@
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace orvane {
+namespace orvane::platform {
 namespace {
 
 std::vector<char*> PointerVector(std::vector<std::string>& texts) {
@@ -224,4 +224,4 @@ void ChildProcess::Release() {
   exitCode_.reset();
 }
 
-}  // namespace orvane
+}  // namespace orvane::platform

@@ -1,24 +1,26 @@
 #pragma once
-// A child program started without a shell (fork + exec), owned by this object:
-// the destructor waits for it unless it was released, so no zombie is left.
-// Used by one thread at a time.
-#include <sys/types.h>
-
+// A child program started without a shell from an argument vector, owned by
+// this object: the destructor waits for it unless it was released, so no
+// zombie is left. Used by one thread at a time.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace orvane {
+namespace orvane::platform {
+
+// A process id of the system.
+using ProcessId = std::int32_t;
 
 struct ChildOptions {
   // Working folder of the child; empty keeps ours.
   std::string workingFolder;
   // Standard output and error go to a pipe read with ReadOutput; else they are inherited.
   bool captureOutput = false;
-  // Run as this user (root only): groups, gid and uid are dropped before exec.
-  std::optional<uid_t> uid;
-  std::optional<gid_t> gid;
+  // Run as this user (root only): groups, gid and uid are dropped before the program starts.
+  std::optional<std::uint32_t> uid;
+  std::optional<std::uint32_t> gid;
   std::string userName;  // for the supplementary groups
   // Complete environment of the child; empty keeps ours.
   std::vector<std::string> environment;
@@ -43,16 +45,16 @@ class ChildProcess {
   int Wait();
   // Non-blocking: the exit status once the child has ended, nothing while it runs.
   std::optional<int> Poll();
-  // Sends SIGKILL to the child (it is still reaped by Wait or the destructor).
+  // Ends the child at once (SIGKILL) (it is still reaped by Wait or the destructor).
   void Kill();
   // Forgets the child without waiting (a started program the user keeps).
   void Release();
-  pid_t Pid() const { return pid_; }
+  ProcessId Pid() const { return pid_; }
 
  private:
   static int StatusToCode(int status);
 
-  pid_t pid_ = -1;
+  ProcessId pid_ = -1;
   int outputFd_ = -1;
   std::optional<int> exitCode_;
 };
@@ -63,4 +65,4 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 // The full path of `name` found on PATH (a name with "/" is returned as is); empty when absent.
 std::string FindProgramOnPath(const std::string& name);
 
-}  // namespace orvane
+}  // namespace orvane::platform
