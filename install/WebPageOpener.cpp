@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "install/ProcessCtrl.h"
+#include "install/ProductProcesses.h"
 
 namespace orvane {
 namespace {

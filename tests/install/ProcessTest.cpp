@@ -7,7 +7,7 @@
 
 #include "app/FolderHelpers.h"
 #include "platform/ChildProcess.h"
-#include "install/ProcessCtrl.h"
+#include "install/ProductProcesses.h"
 #include "install/WebPageOpener.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"

@@ -1,4 +1,4 @@
-#include "install/ProcessCtrl.h"
+#include "install/ProductProcesses.h"
 
 #include <dirent.h>
 #include <signal.h>
