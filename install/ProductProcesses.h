@@ -1,26 +1,16 @@
 #pragma once
-// Other processes: finding and ending running copies of the product, running
-// the installed product once with "/install" and waiting a bounded time, and
-// starting it for the desktop user. Runs on the controller's worker threads
-// (LaunchAsShellUser on the window thread).
-#include <sys/types.h>
-
+// The product's processes: running the installed product once with "/install"
+// and waiting a bounded time, and starting it for the desktop user. Runs on
+// the controller's worker threads (LaunchAsShellUser on the window thread).
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/ChildProcess.h"
 #include "platform/DesktopUser.h"
+#include "platform/ProcessSnapshot.h"
 
 namespace orvane {
 
-// True and the id of the first process (by id) whose executable file name
-// (/proc/<pid>/exe, else argv[0]) equals `name` without regard to case.
-bool FindProcessByName(const std::string& name, pid_t& pid);
-// Ends the first such process (SIGKILL); true when one matched, even if it could not be ended.
-bool KillProcessByName(const std::string& name);
-// Effective user id 0.
-bool IsAdministrator();
 // True on every kernel this installer supports (4.0 and later).
 bool IsVistaOrLater();
 // The desktop user the installer acts for when run as root through sudo or pkexec.

@@ -9,6 +9,7 @@
 #include "platform/ChildProcess.h"
 #include "install/ProductProcesses.h"
 #include "install/WebPageOpener.h"
+#include "platform/Administrator.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
 #include "tests/support/TempHome.h"
@@ -101,8 +102,8 @@ TEST(ProcessTest, RunMainExeEndsAProductThatKeepsRunning) {
   EXPECT_GE(seconds, 10.1);
   EXPECT_LT(seconds, 14.0);
   EXPECT_TRUE(log.Contains("Run main exe install : ExitCode(0), nWaitCount(-2).\n"));
-  pid_t pid = 0;
-  EXPECT_FALSE(FindProcessByName(name, pid));  // ended
+  platform::ProcessId pid = 0;
+  EXPECT_FALSE(platform::FindProcessByName(name, pid));  // ended
 }
 
 TEST(ProcessTest, KillProcessByNameEndsOneCopyPerCall) {
@@ -112,24 +113,24 @@ TEST(ProcessTest, KillProcessByNameEndsOneCopyPerCall) {
   platform::ChildProcess first, second;
   ASSERT_TRUE(first.Start({folder + "/" + name, "--run"}));
   ASSERT_TRUE(second.Start({folder + "/" + name, "--run"}));
-  pid_t pid = 0;
+  platform::ProcessId pid = 0;
   std::string upper = name;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(FindProcessByName(upper, pid));  // without regard to case
+  ASSERT_TRUE(platform::FindProcessByName(upper, pid));  // without regard to case
   EXPECT_EQ(pid, std::min(first.Pid(), second.Pid()));
 
-  ASSERT_TRUE(KillProcessByName(name));
+  ASSERT_TRUE(platform::KillProcessByName(name));
   platform::ChildProcess& lower = first.Pid() < second.Pid() ? first : second;
   platform::ChildProcess& higher = first.Pid() < second.Pid() ? second : first;
   EXPECT_EQ(lower.Wait(), 128 + 9);
   EXPECT_FALSE(higher.Poll().has_value());  // the other copy still runs
-  ASSERT_TRUE(FindProcessByName(name, pid));
+  ASSERT_TRUE(platform::FindProcessByName(name, pid));
   EXPECT_EQ(pid, higher.Pid());
-  ASSERT_TRUE(KillProcessByName(name));
+  ASSERT_TRUE(platform::KillProcessByName(name));
   EXPECT_EQ(higher.Wait(), 128 + 9);
-  EXPECT_FALSE(KillProcessByName(name));
-  EXPECT_FALSE(FindProcessByName(name, pid));
-  EXPECT_FALSE(FindProcessByName("", pid));
+  EXPECT_FALSE(platform::KillProcessByName(name));
+  EXPECT_FALSE(platform::FindProcessByName(name, pid));
+  EXPECT_FALSE(platform::FindProcessByName("", pid));
 }
 
 TEST(ProcessTest, LaunchAsShellUserStartsTheProduct) {
@@ -139,9 +140,9 @@ TEST(ProcessTest, LaunchAsShellUserStartsTheProduct) {
   home.SetEnv("ORVANE_DEMO_RUN_SECONDS", "20");
   ASSERT_TRUE(LaunchAsShellUser(folder + "/" + name, " --installmode", "", 1));
   EXPECT_TRUE(WaitForText(folder + "/launches.txt", "--installmode\n"));
-  pid_t pid = 0;
-  EXPECT_TRUE(FindProcessByName(name, pid));
-  EXPECT_TRUE(KillProcessByName(name));
+  platform::ProcessId pid = 0;
+  EXPECT_TRUE(platform::FindProcessByName(name, pid));
+  EXPECT_TRUE(platform::KillProcessByName(name));
   EXPECT_FALSE(LaunchAsShellUser(home.Path("missing.exe"), "", "", 1));
 }
 
@@ -178,7 +179,7 @@ TEST(ProcessTest, WebPagesGoThroughTheReplaceableOpener) {
 }
 
 TEST(ProcessTest, RightsAndVersion) {
-  EXPECT_EQ(IsAdministrator(), ::geteuid() == 0);
+  EXPECT_EQ(platform::IsAdministrator(), ::geteuid() == 0);
   EXPECT_TRUE(IsVistaOrLater());
   const std::vector<std::string> split = platform::SplitCommandLine(" a  \"b c\" \"\" d");
   EXPECT_EQ(split, (std::vector<std::string>{"a", "b c", "", "d"}));
