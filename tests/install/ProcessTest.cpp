@@ -8,7 +8,7 @@
 #include "app/FolderHelpers.h"
 #include "platform/ChildProcess.h"
 #include "install/ProductProcesses.h"
-#include "install/WebPageOpener.h"
+#include "platform/WebPageOpener.h"
 #include "platform/Administrator.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
@@ -169,12 +169,12 @@ TEST(ProcessTest, LaunchAsShellUserDropsToTheDesktopUser) {
 
 TEST(ProcessTest, WebPagesGoThroughTheReplaceableOpener) {
   std::vector<std::string> opened;
-  SetWebPageOpener([&](const std::string& url) {
+  platform::SetWebPageOpener([&](const std::string& url) {
     opened.push_back(url);
     return true;
   });
-  EXPECT_TRUE(OpenWebPage("https://www.lumtar.com/thankyou.htm?v=1"));
-  SetWebPageOpener({});
+  EXPECT_TRUE(platform::OpenWebPage("https://www.lumtar.com/thankyou.htm?v=1"));
+  platform::SetWebPageOpener({});
   EXPECT_EQ(opened, std::vector<std::string>{"https://www.lumtar.com/thankyou.htm?v=1"});
 }
 
