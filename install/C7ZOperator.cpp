@@ -7,6 +7,7 @@
 
 #include "install/ArchiverMain.h"
 #include "install/TempTree.h"
+#include "platform/TempFolder.h"
 #include "platform/DebugOutput.h"
 #include "platform/PathUtil.h"
 
@@ -42,7 +43,7 @@ bool WriteArchive(const std::string& path, const void* data, std::size_t size) {
 bool C7ZOperator::UnpackBuffer(const void* data, std::size_t size, const char* outputFolder, const char* password,
                                std::string& errorText, bool removeTempAfter) {
   if (data == nullptr || outputFolder == nullptr) return false;
-  tempFolder_ = MakePrivateTempFolder();
+  tempFolder_ = platform::MakePrivateTempFolder();
   if (tempFolder_.empty()) {
     errorText = "Create temp folder error";
     return false;

@@ -13,6 +13,7 @@
 #include "platform/ChildProcess.h"
 #include "install/PackageHeader.h"
 #include "install/TempTree.h"
+#include "platform/TempFolder.h"
 #include "platform/PathUtil.h"
 
 namespace orvane::pack {
@@ -92,7 +93,7 @@ bool WritePackage(const PackOptions& options, std::string& error) {
   PackageHeader header;
   if (!FillHeader(options, header, error)) return false;
 
-  const std::string temp = MakePrivateTempFolder();
+  const std::string temp = platform::MakePrivateTempFolder();
   if (temp.empty()) {
     error = "cannot create a temporary folder";
     return false;
