@@ -1,9 +1,7 @@
 #include "install/ProductIcons.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "app/Log.h"
@@ -12,6 +10,7 @@
 #include "platform/ChildProcess.h"
 #include "install/ShellLink.h"
 #include "install/Shortcuts.h"
+#include "platform/Clock.h"
 #include "platform/DesktopUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
@@ -23,9 +22,9 @@ constexpr const char* kWindowMetricsKey = "Control Panel\\Desktop\\WindowMetrics
 constexpr const char* kShellIconSize = "Shell Icon Size";
 constexpr int kDefaultIconSize = 32;
 
-void RealSleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void ProgramSleep(int milliseconds) { platform::SleepMs(static_cast<std::uint32_t>(milliseconds)); }
 
-std::atomic<void (*)(int)> g_sleep{&RealSleep};
+std::atomic<void (*)(int)> g_sleep{&ProgramSleep};
 
 std::string ReplaceProductName(std::string text) {
   static const std::string kPlaceholder = "__PRODUCT_NAME__";
@@ -89,7 +88,7 @@ std::string EnglishShortcutText(int id) {
   }
 }
 
-void SetRefreshIconsSleep(void (*sleep)(int)) { g_sleep.store(sleep != nullptr ? sleep : &RealSleep); }
+void SetRefreshIconsSleep(void (*sleep)(int)) { g_sleep.store(sleep != nullptr ? sleep : &ProgramSleep); }
 
 void CreateIcons(const ShortcutRequest& request, const ShortcutTextFunction& texts) {
   const ShortcutTextFunction text = texts ? texts : ShortcutTextFunction(&EnglishShortcutText);

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "app/Log.h"
 #include "platform/ChildProcess.h"
+#include "platform/Clock.h"
 #include "platform/DesktopUserLaunch.h"
 #include "platform/PathUtil.h"
 #include "platform/SystemInfo.h"
@@ -25,11 +24,7 @@ constexpr int kWaitCount = 100;
 // A started product that ends at once gets this long to do so before the wait
 // loop looks for it by name (the start returns as soon as the program runs).
 constexpr int kDefaultStartGraceMs = 200;
-constexpr int kGracePollMs = 5;
 
-void RealSleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-std::atomic<void (*)(int)> g_sleep{&RealSleep};
 std::atomic<int> g_startGraceMs{kDefaultStartGraceMs};
 
 }  // namespace
@@ -65,8 +60,6 @@ std::string BuildInstallParameters(const MainExeOptions& options, bool isNewInst
   return parameters;
 }
 
-void SetRunMainExeSleep(void (*sleep)(int)) { g_sleep.store(sleep != nullptr ? sleep : &RealSleep); }
-
 void SetRunMainExeStartGrace(int milliseconds) {
   g_startGraceMs.store(milliseconds >= 0 ? milliseconds : kDefaultStartGraceMs);
 }
@@ -87,15 +80,14 @@ bool RunMainExe(const std::string& folder, const std::string& name, bool isNewIn
   platform::ChildProcess child;
   if (!child.Start(args)) return true;  // a failed start skips the wait; the install still counts
 
-  const int grace = g_startGraceMs.load();
-  for (int waited = 0; waited < grace && !child.Poll(); waited += kGracePollMs) RealSleep(kGracePollMs);
+  child.WaitFor(static_cast<std::uint32_t>(g_startGraceMs.load()));
   int counter = kWaitCount;
   int exitCode = 0;
   bool timedOut = false;
   for (;;) {
     platform::ProcessId found = 0;
     if (platform::FindProcessByName(name, found) && found != 0) {
-      g_sleep.load()(kWaitStepMs);
+      platform::SleepMs(kWaitStepMs);
       if (counter-- >= 0) continue;
       timedOut = true;
       break;

@@ -41,12 +41,10 @@ std::string BuildInstallParameters(const MainExeOptions& options, bool isNewInst
 
 // Runs "<folder>/<name>" with the install parameters and waits while a process
 // of that name runs, 100 ms at a time, at most 102 times; a product still
-// running then is ended. False only when the executable does not exist.
+// running then is ended. The waits run on the program clock. False only when the executable does not exist.
 bool RunMainExe(const std::string& folder, const std::string& name, bool isNewInstall,
                 const MainExeOptions& options);
 
-// Test seam: replaces the 100 ms wait of RunMainExe (nullptr restores the sleep).
-void SetRunMainExeSleep(void (*sleep)(int milliseconds));
 // How long a just-started product may take to end before the wait loop looks
 // for it by name (default 200 ms; a product that ends sooner cuts it short).
 // A negative value restores the default.

@@ -45,6 +45,9 @@ class ChildProcess {
   int Wait();
   // Non-blocking: the exit status once the child has ended, nothing while it runs.
   std::optional<int> Poll();
+  // Waits at most `milliseconds` of the program clock for the end: the exit
+  // status as Wait gives it, nothing when the child still runs then.
+  std::optional<int> WaitFor(std::uint32_t milliseconds);
   // Ends the child at once (SIGKILL) (it is still reaped by Wait or the destructor).
   void Kill();
   // Forgets the child without waiting (a started program the user keeps).

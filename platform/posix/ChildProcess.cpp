@@ -11,6 +11,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "platform/Clock.h"
 #include "platform/PathUtil.h"
 
 extern char** environ;
@@ -212,6 +213,17 @@ std::optional<int> ChildProcess::Poll() {
   if (done == 0) return std::nullopt;
   exitCode_ = done == pid_ ? StatusToCode(status) : -1;
   return exitCode_;
+}
+
+std::optional<int> ChildProcess::WaitFor(std::uint32_t milliseconds) {
+  constexpr std::uint32_t kPollStepMs = 5;
+  const std::uint32_t start = GetTickCount32();
+  for (;;) {
+    if (const auto code = Poll()) return code;
+    const std::uint32_t waited = GetTickCount32() - start;
+    if (waited >= milliseconds) return std::nullopt;
+    SleepMs(std::min(kPollStepMs, milliseconds - waited));
+  }
 }
 
 void ChildProcess::Kill() {

@@ -10,6 +10,7 @@
 #include "install/ProductProcesses.h"
 #include "platform/WebPageOpener.h"
 #include "platform/Administrator.h"
+#include "platform/Clock.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
 #include "tests/support/TempHome.h"
@@ -89,18 +90,21 @@ TEST(ProcessTest, RunMainExeWithAProductThatEndsAtOnce) {
   EXPECT_EQ(test::ReadFileBytes(folder + "/launches.txt"), "/install|/add_plan|/ID:abc|/new|/option:o1|/source:s2|/time:42\n");
 }
 
-// The one slow test: the product keeps running, the wait gives up after about 10.2 s.
+// The product keeps running: the wait gives up after 102 steps of 100 ms of the
+// program clock (about 10.2 s), run here on a clock 100 times faster.
 TEST(ProcessTest, RunMainExeEndsAProductThatKeepsRunning) {
   test::TempHome home;
   home.SetEnv("ORVANE_DEMO_STAY", "1");
   std::string name;
   const std::string folder = CopyDemo(home, "Stay", name);
   test::LogCapture log;
-  const auto start = std::chrono::steady_clock::now();
+  platform::ScaledClock fast(100);
+  platform::ScopedProgramClock useFast(fast);
+  const std::uint32_t start = platform::GetTickCount32();
+  const auto realStart = std::chrono::steady_clock::now();
   EXPECT_TRUE(RunMainExe(folder, name, false, {}));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 10.1);
-  EXPECT_LT(seconds, 14.0);
+  EXPECT_GE(platform::GetTickCount32() - start, 10100u);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(8));
   EXPECT_TRUE(log.Contains("Run main exe install : ExitCode(0), nWaitCount(-2).\n"));
   platform::ProcessId pid = 0;
   EXPECT_FALSE(platform::FindProcessByName(name, pid));  // ended
