@@ -11,9 +11,9 @@
 #include "install/ShellLink.h"
 #include "install/Shortcuts.h"
 #include "platform/Clock.h"
-#include "platform/DesktopUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
+#include "platform/UserFiles.h"
 
 namespace orvane {
 namespace {
@@ -66,12 +66,15 @@ void UpdateDesktopDatabase() {
     platform::ChildProcess child;
     platform::ChildOptions options;
     options.captureOutput = true;
+    // The cache in the desktop user's own menu folder is written by that user.
+    if (const auto user = platform::ActingUserOwning(folder)) {
+      options.uid = user->uid;
+      options.gid = user->gid;
+      options.userName = user->name;
+    }
     if (!child.Start({program, "-q", folder}, options)) continue;
     child.ReadOutput([](const char*, std::size_t) {});
     child.Wait();
-    // Run as root for a desktop user, the cache in their menu folder must stay theirs.
-    const std::string cache = platform::PathAppend(folder, "mimeinfo.cache");
-    if (platform::PathFileExists(cache)) platform::GiveToDesktopUser(cache);
   }
 }
 

@@ -21,8 +21,6 @@ std::optional<DesktopUser> DesktopUserOfRoot();
 bool ActsForDesktopUser();
 // The user whose home the per-user places are in when acting for a desktop user.
 std::optional<DesktopUser> ActingDesktopUser();
-// Gives a file or folder we created to the desktop user when acting for one; no-op otherwise.
-void GiveToDesktopUser(const std::string& path);
 
 // The password-database lookup of a user id (nothing when unknown). Tests replace
 // it to act for a made-up user; nullptr restores the system's database.

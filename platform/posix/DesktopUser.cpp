@@ -61,12 +61,4 @@ std::optional<DesktopUser> ActingDesktopUser() {
 
 bool ActsForDesktopUser() { return ActingDesktopUser().has_value(); }
 
-void GiveToDesktopUser(const std::string& path) {
-  const auto user = ActingDesktopUser();
-  if (!user || path.rfind(user->home + "/", 0) != 0) return;
-  if (::lchown(path.c_str(), user->uid, user->gid) != 0) {
-    // Ownership is a courtesy; the file itself is written.
-  }
-}
-
 }  // namespace orvane::platform
