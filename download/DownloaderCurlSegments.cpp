@@ -18,7 +18,6 @@
 #include "app/Log.h"
 #include "download/DownloaderCurl.h"
 #include "platform/Clock.h"
-#include "platform/UserFiles.h"
 
 namespace orvane {
 namespace {
@@ -147,7 +146,7 @@ HRESULT DownloaderCurl::BeginDownload(const DownloadConfig& config) {
     m_coverage.Reset(total, DownloadConfig::kChunkSize);
     m_earlyRepairs.assign(m_coverage.ChunkCount(), 0);
     m_badChunks.clear();
-    m_file = platform::OpenUserFile(config.targetPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_file = OpenOutputFile(config.targetPath);
     WriteLog("Download_BeginDownload : OpenFile(%d), FileSize(%d), Mutex(%d), File(%s).", m_file.load(),
              static_cast<int>(total), 1, config.targetPath.c_str());
   }
