@@ -36,7 +36,8 @@ bool PathIsInside(const std::string& path, const std::string& folder);
 // Switches the calling thread to the file-system identity that writes `path`
 // for the life of the object: the acting desktop user's for a path in that
 // user's home, the process's own for any other path. Scopes nest; each one
-// restores what was in force before it. Only the calling thread is affected.
+// restores what was in force before it. Only the calling thread is affected;
+// a thread started inside a scope would inherit the identity, so start none there.
 class UserFileScope {
  public:
   explicit UserFileScope(const std::string& path);
