@@ -18,6 +18,8 @@ struct ChildOptions {
   std::string workingFolder;
   // Standard output and error go to a pipe read with ReadOutput; else they are inherited.
   bool captureOutput = false;
+  // With captureOutput: standard error stays ours, only standard output is captured.
+  bool keepErrorOutput = false;
   // Run as this user (root only): groups, gid and uid are dropped before the program starts.
   std::optional<std::uint32_t> uid;
   std::optional<std::uint32_t> gid;
@@ -41,6 +43,12 @@ class ChildProcess {
   bool Start(const std::vector<std::string>& args, const ChildOptions& options = {});
   // Hands every piece of output to `sink` until the child closes its output.
   void ReadOutput(const std::function<void(const char* data, std::size_t size)>& sink);
+  // What the child has written to its captured output, waiting at most
+  // `milliseconds` of the program clock for the first bytes; "" when nothing
+  // came. `ended` turns true once the child has closed its output.
+  std::string ReadOutputFor(std::uint32_t milliseconds, bool& ended);
+  // Stops reading the captured output (the child's further writes to it fail).
+  void CloseOutput();
   // Waits for the end; the exit status, 128 + signal for a killed child, -1 when none runs.
   int Wait();
   // Non-blocking: the exit status once the child has ended, nothing while it runs.
@@ -48,6 +56,8 @@ class ChildProcess {
   // Waits at most `milliseconds` of the program clock for the end: the exit
   // status as Wait gives it, nothing when the child still runs then.
   std::optional<int> WaitFor(std::uint32_t milliseconds);
+  // Asks the child to end (SIGTERM); it may finish its work first.
+  void Terminate();
   // Ends the child at once (SIGKILL) (it is still reaped by Wait or the destructor).
   void Kill();
   // Forgets the child without waiting (a started program the user keeps).

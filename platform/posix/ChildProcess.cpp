@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 
 #include "platform/Clock.h"
 #include "platform/PathUtil.h"
@@ -44,7 +46,7 @@ void CloseFd(int& fd) {
   if (nullFd >= 0) ::dup2(nullFd, 0);
   if (outputWrite >= 0) {
     ::dup2(outputWrite, 1);
-    ::dup2(outputWrite, 2);
+    if (!options.keepErrorOutput) ::dup2(outputWrite, 2);
   }
   if (options.gid && options.uid) {
     if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(*options.gid) != 0 ||
@@ -187,6 +189,31 @@ void ChildProcess::ReadOutput(const std::function<void(const char*, std::size_t)
   CloseFd(outputFd_);
 }
 
+std::string ChildProcess::ReadOutputFor(std::uint32_t milliseconds, bool& ended) {
+  ended = outputFd_ < 0;
+  if (ended) return "";
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(ProgramClock().RealDuration(milliseconds));
+  pollfd waiting{outputFd_, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&waiting, 1, static_cast<int>(wait.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return "";
+  char buffer[4096];
+  ssize_t got;
+  do {
+    got = ::read(outputFd_, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    CloseFd(outputFd_);
+    ended = true;
+    return "";
+  }
+  return std::string(buffer, static_cast<std::size_t>(got));
+}
+
+void ChildProcess::CloseOutput() { CloseFd(outputFd_); }
+
 int ChildProcess::StatusToCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -224,6 +251,10 @@ std::optional<int> ChildProcess::WaitFor(std::uint32_t milliseconds) {
     if (waited >= milliseconds) return std::nullopt;
     SleepMs(std::min(kPollStepMs, milliseconds - waited));
   }
+}
+
+void ChildProcess::Terminate() {
+  if (pid_ > 0 && !exitCode_) ::kill(pid_, SIGTERM);
 }
 
 void ChildProcess::Kill() {
