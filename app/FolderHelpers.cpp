@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/DesktopUser.h"
+#include "platform/UserFiles.h"
 #include "platform/PathUtil.h"
 
 namespace orvane {
@@ -15,7 +15,7 @@ namespace {
 
 void MakeFolder(const std::string& path) {
   if (path.empty()) return;
-  if (::mkdir(path.c_str(), 0755) == 0) platform::GiveToDesktopUser(path);
+  ::mkdir(path.c_str(), 0755);
 }
 
 // Removes the entries of an open folder descriptor; works by descriptor so a
@@ -46,6 +46,8 @@ void RemoveEntries(int folderFd) {
 
 int CreateFolderPath(const std::string& path) {
   if (platform::CharacterCount(path) > kMaxFolderPathChars) return 0;
+  const platform::UserFileScope scope(path);  // in the desktop user's home: made as that user
+  if (!scope.Ok()) return 1;
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     MakeFolder(path.substr(0, slash));
   }
@@ -60,6 +62,8 @@ int CreateParentFolders(const std::string& filePath) {
 }
 
 bool RemoveFolderTree(const std::string& folder) {
+  const platform::UserFileScope scope(folder);  // in the desktop user's home: removed as that user
+  if (!scope.Ok()) return false;
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return false;
   if (S_ISLNK(info.st_mode)) {

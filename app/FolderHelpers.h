@@ -1,5 +1,7 @@
 #pragma once
-// Creating folder paths and removing folder trees.
+// Creating folder paths and removing folder trees. In the home of the desktop
+// user the installer acts for, both work with that user's file-system identity
+// (platform/UserFiles.h).
 #include <string>
 
 namespace orvane {

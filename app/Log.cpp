@@ -5,8 +5,9 @@
 
 #include "app/FolderHelpers.h"
 #include "platform/Clock.h"
-#include "platform/DesktopUser.h"
 #include "platform/PathUtil.h"
+#include "platform/PlatformLog.h"
+#include "platform/UserFiles.h"
 
 namespace orvane {
 
@@ -39,13 +40,13 @@ std::string ILog::Path() const {
 void ILog::AppendToFile(const std::string& text) {
   std::lock_guard lock(mutex_);
   if (path_.empty()) return;
-  const bool isNew = !platform::PathFileExists(path_);
-  if (isNew) CreateParentFolders(path_);
+  const platform::UserFileScope scope(path_);  // in the desktop user's home: written as that user
+  if (!scope.Ok()) return;
+  if (!platform::PathFileExists(path_)) CreateParentFolders(path_);
   std::FILE* file = std::fopen(path_.c_str(), "a");
   if (file == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
-  if (isNew) platform::GiveToDesktopUser(path_);
 }
 
 void ILog::WriteLine(const char* message) {
@@ -55,7 +56,10 @@ void ILog::WriteLine(const char* message) {
 }
 
 ILog& GetLog() {
-  static ILog* log = new ILog();  // lives until the process ends, also for late worker threads
+  static ILog* log = [] {
+    platform::SetPlatformLogSink([](const std::string& line) { WriteLog("%s", line.c_str()); });
+    return new ILog();  // lives until the process ends, also for late worker threads
+  }();
   return *log;
 }
 

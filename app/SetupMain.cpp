@@ -9,14 +9,14 @@
 #include "app/Log.h"
 #include "app/Startup.h"
 #include "app/StartupSettings.h"
+#include "platform/ProgramPath.h"
 
 namespace orvane {
 namespace {
 
 std::string ResolvedProgramPath(const std::vector<std::string>& args) {
-  char buffer[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length > 0) return std::string(buffer, static_cast<std::size_t>(length));
+  const std::string path = platform::OwnExecutablePath();
+  if (!path.empty()) return path;
   return args.empty() ? std::string() : args[0];
 }
 

@@ -7,19 +7,18 @@
 //     or $ORVANE_DEMO_RUN_SECONDS (default 600) have passed.
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/ProgramPath.h"
+
 namespace {
 
 std::string OwnFolder() {
-  char path[PATH_MAX] = {};
-  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (size <= 0) return ".";
-  std::string text(path, static_cast<std::size_t>(size));
+  const std::string text = orvane::platform::OwnExecutablePath();
+  if (text.empty()) return ".";
   const auto slash = text.rfind('/');
   return slash == std::string::npos ? "." : text.substr(0, slash);
 }

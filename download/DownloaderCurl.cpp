@@ -16,6 +16,7 @@
 #include "app/Log.h"
 #include "download/Md5.h"
 #include "platform/Clock.h"
+#include "platform/UserFiles.h"
 
 namespace orvane {
 
@@ -252,6 +253,10 @@ bool DownloaderCurl::IsAlreadyDownloaded(const DownloadConfig& config) {
   return true;
 }
 
+int DownloaderCurl::OpenOutputFile(const std::string& path) {
+  return platform::OpenUserFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
 // ---- descriptor from a file ----
 
 HRESULT DownloaderCurl::BeginDownloadFromFile(const std::string& cfgPath, const std::string& targetPath) {
@@ -288,7 +293,7 @@ HRESULT DownloaderCurl::BeginDownloadFromUrl(const std::string& url, const std::
   item->end = GetDownloadFileLenth(url);
   item->owner = this;
   item->startTime = platform::GetTickCount32();
-  item->outputFile = ::open(cfgPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  item->outputFile = OpenOutputFile(cfgPath);
   if (item->outputFile == kNoFile) return E_INVALIDARG;
 
   m_cfgPath = cfgPath;
@@ -302,7 +307,7 @@ HRESULT DownloaderCurl::BeginDownloadFromUrl(const std::string& url, const std::
 
 HRESULT DownloaderCurl::FetchCfgOnce(DownloadItem* item) {
   if (item->outputFile == kNoFile) {
-    item->outputFile = ::open(m_cfgPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    item->outputFile = OpenOutputFile(m_cfgPath);
   }
   item->position = 0;
   CURLcode result = CURLE_FAILED_INIT;

@@ -43,6 +43,10 @@ class DownloaderCurl : public IDownloader {
   // User agent of the descriptor transfer and the size probe.
   static constexpr const char* kProbeUserAgent = "Lavf/55.13.102";
 
+  // Opens (creates or empties) a file the engine writes, the package or its
+  // descriptor; in the desktop user's home as that user. A descriptor or -1.
+  static int OpenOutputFile(const std::string& path);
+
   DownloaderCurl();
   // Stops the engine and joins every thread it started before releasing anything.
   ~DownloaderCurl() override;

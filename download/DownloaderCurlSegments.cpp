@@ -146,7 +146,7 @@ HRESULT DownloaderCurl::BeginDownload(const DownloadConfig& config) {
     m_coverage.Reset(total, DownloadConfig::kChunkSize);
     m_earlyRepairs.assign(m_coverage.ChunkCount(), 0);
     m_badChunks.clear();
-    m_file = ::open(config.targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_file = OpenOutputFile(config.targetPath);
     WriteLog("Download_BeginDownload : OpenFile(%d), FileSize(%d), Mutex(%d), File(%s).", m_file.load(),
              static_cast<int>(total), 1, config.targetPath.c_str());
   }
@@ -404,7 +404,7 @@ void DownloaderCurl::Dispatch() {
     const DispatchTiming timing = GetDispatchTiming();
     {
       std::unique_lock<std::mutex> lock(m_dispatchMutex);
-      m_dispatchWake.wait_for(lock, std::chrono::milliseconds(timing.periodMs),
+      m_dispatchWake.wait_for(lock, platform::ProgramClock().RealDuration(timing.periodMs),
                               [this] { return !m_running.load() || m_sweepRequested; });
       m_sweepRequested = false;
     }
@@ -458,7 +458,7 @@ bool DownloaderCurl::DispatchFailed(DownloadItem* item) {
     return false;
   }
   DownloadItem* fresh = AddSegment(*item, url, position, item->end.load());
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetDispatchTiming().restartDelayMs));
+  platform::SleepMs(GetDispatchTiming().restartDelayMs);
   item->state = kItemSuperseded;
   BeginDownloadItem(fresh);
   return true;
@@ -524,7 +524,7 @@ void DownloaderCurl::MoveRest(DownloadItem* item, const std::string& url) {
   const std::uint32_t position = item->position.load();
   DownloadItem* fresh = AddSegment(*item, url, position, item->end.load());
   item->end = position;
-  std::this_thread::sleep_for(std::chrono::milliseconds(GetDispatchTiming().restartDelayMs));
+  platform::SleepMs(GetDispatchTiming().restartDelayMs);
   item->state = kItemDone;  // its transfer aborts at the next progress call
   AbortTransfer(item);      // or at once, when it waits on a silent socket
   BeginDownloadItem(fresh);

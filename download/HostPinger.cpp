@@ -1,23 +1,23 @@
 #include "download/HostPinger.h"
 
 #include "app/Log.h"
-#include "download/IcmpPinger.h"
+#include "platform/IcmpPinger.h"
 
 namespace orvane {
 
 bool IcmpHostPinger::Ping(const std::string& host, std::uint32_t& rttMs) {
-  IcmpPinger pinger;
+  platform::IcmpPinger pinger;
   if (!pinger.IsValid()) {
     WriteLog("Download_CheckPing : no ICMP socket for %s: %s.", host.c_str(), pinger.SetupError().c_str());
     return false;
   }
-  PingResult result;
+  platform::PingResult result;
   if (pinger.PingHost(host, &result, timeoutMs_)) {
     rttMs = result.roundTripMs;
     return true;
   }
   const std::string firstError = pinger.LastError();
-  const std::string address = ResolveHost(host);
+  const std::string address = platform::ResolveHost(host);
   if (address.empty()) {
     WriteLog("Download_CheckPing : %s: %s; the name does not resolve.", host.c_str(), firstError.c_str());
     return false;

@@ -6,7 +6,7 @@
 
 #include "app/Log.h"
 #include "install/ArchiveEntryCheck.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "install/StagedTreeMove.h"
 #include "install/TempTree.h"
 #include "platform/PathUtil.h"
@@ -47,8 +47,8 @@ struct RunOutput {
 
 RunOutput RunCollecting(const std::vector<std::string>& args) {
   RunOutput result;
-  ChildProcess child;
-  ChildOptions options;
+  platform::ChildProcess child;
+  platform::ChildOptions options;
   options.captureOutput = true;
   if (!child.Start(args, options)) return result;
   child.ReadOutput([&](const char* data, std::size_t size) { result.text.append(data, size); });
@@ -66,7 +66,7 @@ void ArchiveInError(void* context, ArchiverErrorCallback onError) {
 std::string ArchiverProgram() {
   const char* configured = std::getenv("ORVANE_7Z");
   if (configured != nullptr && *configured != '\0') return configured;
-  return FindProgramOnPath("7z");
+  return platform::FindProgramOnPath("7z");
 }
 
 int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverErrorCallback onError,
@@ -124,8 +124,8 @@ int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverEr
   ArchiverOutputParser parser(context, onError, onProgress);
   int exitCode = kArchiverFatal;
   {
-    ChildProcess child;
-    ChildOptions options;
+    platform::ChildProcess child;
+    platform::ChildOptions options;
     options.captureOutput = true;
     const std::vector<std::string> args = {program, "x", arguments.archive, "-o" + staging, "-aoa", "-y",
                                            "-bsp1", "-bso1", "-bse1", PasswordSwitch(arguments)};

@@ -7,8 +7,10 @@
 
 #include "install/ArchiverMain.h"
 #include "install/TempTree.h"
+#include "platform/TempFolder.h"
 #include "platform/DebugOutput.h"
 #include "platform/PathUtil.h"
+#include "platform/ProgramPath.h"
 
 namespace orvane {
 namespace {
@@ -25,9 +27,8 @@ void ProgressBridge(void* context, std::uint32_t low, std::uint32_t high) {
 
 // Our own program path, as the extractor's argument 0.
 std::string OwnProgramPath() {
-  char path[521] = {};
-  const ssize_t size = ::readlink("/proc/self/exe", path, 520);
-  return size > 0 ? std::string(path, static_cast<std::size_t>(size)) : std::string("orvane-setup");
+  const std::string path = platform::OwnExecutablePath();
+  return path.empty() ? std::string("orvane-setup") : path;
 }
 
 bool WriteArchive(const std::string& path, const void* data, std::size_t size) {
@@ -42,7 +43,7 @@ bool WriteArchive(const std::string& path, const void* data, std::size_t size) {
 bool C7ZOperator::UnpackBuffer(const void* data, std::size_t size, const char* outputFolder, const char* password,
                                std::string& errorText, bool removeTempAfter) {
   if (data == nullptr || outputFolder == nullptr) return false;
-  tempFolder_ = MakePrivateTempFolder();
+  tempFolder_ = platform::MakePrivateTempFolder();
   if (tempFolder_.empty()) {
     errorText = "Create temp folder error";
     return false;

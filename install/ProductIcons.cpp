@@ -8,13 +8,14 @@
 #include "app/Log.h"
 #include "app/ProductConstants.h"
 #include "install/CMyRegKey.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "install/ShellLink.h"
 #include "install/Shortcuts.h"
 #include "platform/Clock.h"
 #include "platform/DesktopUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
+#include "platform/UserFiles.h"
 
 namespace orvane {
 namespace {
@@ -59,21 +60,24 @@ void WriteIconSize(int size) {
 
 // The desktop's own refresh: rebuild the menu caches of the folders we write.
 void UpdateDesktopDatabase() {
-  const std::string program = FindProgramOnPath("update-desktop-database");
+  const std::string program = platform::FindProgramOnPath("update-desktop-database");
   if (program.empty()) return;
   std::vector<std::string> folders = {platform::UserStartMenuFolder()};
   if (platform::CommonStartMenuFolder() != folders[0]) folders.push_back(platform::CommonStartMenuFolder());
   for (const std::string& folder : folders) {
     if (!platform::PathIsFolder(folder)) continue;
-    ChildProcess child;
-    ChildOptions options;
+    platform::ChildProcess child;
+    platform::ChildOptions options;
     options.captureOutput = true;
+    // The cache in the desktop user's own menu folder is written by that user.
+    if (const auto user = platform::ActingUserOwning(folder)) {
+      options.uid = user->uid;
+      options.gid = user->gid;
+      options.userName = user->name;
+    }
     if (!child.Start({program, "-q", folder}, options)) continue;
     child.ReadOutput([](const char*, std::size_t) {});
     child.Wait();
-    // Run as root for a desktop user, the cache in their menu folder must stay theirs.
-    const std::string cache = platform::PathAppend(folder, "mimeinfo.cache");
-    if (platform::PathFileExists(cache)) platform::GiveToDesktopUser(cache);
   }
 }
 

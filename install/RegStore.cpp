@@ -13,9 +13,9 @@
 
 #include "app/FolderHelpers.h"
 #include "app/Log.h"
-#include "platform/DesktopUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
+#include "platform/UserFiles.h"
 
 namespace orvane {
 namespace {
@@ -30,10 +30,8 @@ class StoreLock {
  public:
   StoreLock(const std::string& file, bool exclusive) {
     CreateParentFolders(file);
-    const std::string lockFile = file + ".lock";
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = platform::OpenUserFile(file + ".lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
-    platform::GiveToDesktopUser(lockFile);
     int result;
     do {
       result = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
@@ -73,7 +71,7 @@ void RegStore::SetWriteHook(WriteHook hook) { g_writeHook.store(hook); }
 
 bool RegStore::ReadText(std::string& text) const {
   text.clear();
-  const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = platform::OpenUserFile(file_, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
   if (fd < 0) return errno == ENOENT;
   char buffer[8192];
   bool ok = true;
@@ -124,6 +122,11 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 bool RegStore::KeepDamagedFile() const {
   const long long now = static_cast<long long>(std::time(nullptr));
   const int pid = static_cast<int>(::getpid());
+  const platform::UserFileScope scope(file_);  // in the desktop user's home: moved as that user
+  if (!scope.Ok()) {
+    WriteLog("Registry store %s is damaged and cannot be kept aside; it is not written.\n", file_.c_str());
+    return false;
+  }
   for (int attempt = 0; attempt < kDamagedNameAttempts; ++attempt) {
     char suffix[80];
     if (attempt == 0) {
@@ -144,6 +147,8 @@ bool RegStore::KeepDamagedFile() const {
 }
 
 bool RegStore::WriteText(const std::string& text) const {
+  const platform::UserFileScope scope(file_);  // in the desktop user's home: written as that user
+  if (!scope.Ok()) return false;
   const std::string temporary =
       file_ + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -159,7 +164,6 @@ bool RegStore::WriteText(const std::string& text) const {
     ::unlink(temporary.c_str());
     return false;
   }
-  platform::GiveToDesktopUser(file_);
   const int folder = ::open(platform::PathRemoveFileSpec(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);

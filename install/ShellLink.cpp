@@ -1,14 +1,8 @@
 #include "install/ShellLink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "install/ChildProcess.h"
-#include "platform/DesktopUser.h"
+#include "platform/ChildProcess.h"
 #include "platform/PathUtil.h"
+#include "platform/UserFiles.h"
 
 namespace orvane {
 namespace {
@@ -43,17 +37,6 @@ std::string ExecArgument(const std::string& argument) {
   return quote ? "\"" + body + "\"" : body;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsWebAddress(const std::string& target) {
@@ -71,7 +54,7 @@ std::string FormatDesktopEntry(const std::string& name, const ShellLinkFields& f
     return text;
   }
   std::string exec = ExecArgument(fields.target);
-  for (const auto& argument : SplitCommandLine(fields.arguments)) exec += " " + ExecArgument(argument);
+  for (const auto& argument : platform::SplitCommandLine(fields.arguments)) exec += " " + ExecArgument(argument);
   text += "Type=Application\n";
   text += "Name=" + EscapeValue(name) + "\n";
   if (!fields.description.empty()) text += "Comment=" + EscapeValue(fields.description) + "\n";
@@ -88,19 +71,7 @@ bool MakeShellLink(const std::string& target, const std::string& folder, const s
   if (name.empty() || name.find('/') != std::string::npos) return false;
   const std::string text = FormatDesktopEntry(name, ShellLinkFields{target, workingFolder, description, icon, arguments});
   const std::string path = platform::PathAppend(folder, name + kShortcutExtension);
-  const std::string temporary = path + ".part";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0755);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fchmod(fd, 0755) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  platform::GiveToDesktopUser(path);
-  return true;
+  return platform::ReplaceUserFile(path, text, 0755);
 }
 
 }  // namespace orvane

@@ -19,7 +19,8 @@ struct ShellLinkFields {
 // The text of the entry named `name`.
 std::string FormatDesktopEntry(const std::string& name, const ShellLinkFields& fields);
 
-// Writes the entry atomically (temporary file, rename), with the run bit set.
+// Writes the entry atomically (temporary file, rename), with the run bit set;
+// in the desktop user's home as that user (platform/UserFiles.h).
 // `hotKey` and `showCommand` have no counterpart in a desktop entry.
 bool MakeShellLink(const std::string& target, const std::string& folder, const std::string& name,
                    const std::string& workingFolder, int hotKey, const std::string& description,

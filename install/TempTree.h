@@ -1,5 +1,6 @@
 #pragma once
-// Private temporary folders for the extraction, in the shared temp folder.
+// Folder paths and temporary folder trees of the extraction (the private
+// folders themselves come from platform/TempFolder.h).
 #include <string>
 
 namespace orvane {
@@ -11,9 +12,5 @@ bool CreateFolderPathA(const std::string& path);
 // Deletes a temporary folder tree; links are removed, never followed. False
 // when the folder cannot be listed.
 bool RemoveTempTree(const std::string& folder);
-// Creates a fresh folder "<temp>/<tick in hex>/" with mode 0700 that did not
-// exist before (a name that exists is never reused). Returns it with its
-// trailing "/", or "" when no folder could be made.
-std::string MakePrivateTempFolder();
 
 }  // namespace orvane

@@ -1,15 +1,15 @@
 #pragma once
-// Running as root on behalf of a desktop user (sudo, pkexec): who that user is,
-// and handing the files we write into their home over to them.
+// Running as root on behalf of a desktop user (sudo, pkexec): who that user is.
+// Files written into that user's home go through platform/UserFiles.h.
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace orvane::platform {
 
 struct DesktopUser {
-  uid_t uid = 0;
-  gid_t gid = 0;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
   std::string name;
   std::string home;
 };
@@ -19,7 +19,12 @@ std::optional<DesktopUser> DesktopUserOfRoot();
 // True when per-user places must be taken from the desktop user's home: root acting
 // for a desktop user while HOME is still root's own.
 bool ActsForDesktopUser();
-// Gives a file or folder we created to the desktop user when acting for one; no-op otherwise.
-void GiveToDesktopUser(const std::string& path);
+// The user whose home the per-user places are in when acting for a desktop user.
+std::optional<DesktopUser> ActingDesktopUser();
+
+// The password-database lookup of a user id (nothing when unknown). Tests replace
+// it to act for a made-up user; nullptr restores the system's database.
+using UserLookup = std::optional<DesktopUser> (*)(std::uint32_t uid);
+void SetUserLookup(UserLookup lookup);
 
 }  // namespace orvane::platform

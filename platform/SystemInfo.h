@@ -25,7 +25,12 @@ KernelVersion KernelVersionOfRelease(const std::string& release);
 std::string UserLanguageEnglishName();
 // English name of the primary language of a language id ("" when not known).
 std::string EnglishLanguageNameOf(std::uint16_t languageId);
-// Full path of the running program ("" when it cannot be read).
-std::string OwnExecutablePath();
+// The kernel release as the kernel's own release file gives it ({0, 0} when unreadable).
+KernelVersion KernelVersionOfReleaseFile();
+// The kernel release named in the kernel's version banner ("Linux version
+// 6.1.0-18-amd64 (...)"; {0, 0} when unreadable).
+KernelVersion KernelVersionOfBannerFile();
+// The release in a version banner text.
+KernelVersion KernelVersionOfBanner(const std::string& banner);
 
 }  // namespace orvane::platform

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/PathUtil.h"
+#include "platform/ProgramPath.h"
 #include "platform/SystemInfo.h"
 
 namespace orvane {

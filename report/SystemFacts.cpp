@@ -1,8 +1,5 @@
 #include "report/SystemFacts.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/FolderHelpers.h"
 #include "app/Log.h"
 #include "platform/DiskSpace.h"
@@ -13,20 +10,6 @@ namespace orvane {
 namespace {
 
 constexpr int kFirstSupportedKernelMajor = 4;
-
-std::string FileText(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// "Linux version 6.1.0-18-amd64 (...)": the release after "version ".
-platform::KernelVersion VersionOfBanner(const std::string& banner) {
-  const auto at = banner.find("version ");
-  if (at == std::string::npos) return {};
-  return platform::KernelVersionOfRelease(banner.substr(at + 8));
-}
 
 }  // namespace
 
@@ -40,12 +23,12 @@ bool IsWindows7OrLater() {
     WriteLog("Window Version : %d,%d", version.major, version.minor);
   } else {
     WriteLog("First get window version failed. Do second method.");
-    version = platform::KernelVersionOfRelease(FileText("/proc/sys/kernel/osrelease"));
+    version = platform::KernelVersionOfReleaseFile();
     if (version.major != 0) WriteLog("Window Version : %d,%d", version.major, version.minor);
   }
   if (version.major == 0) {
     WriteLog("Second get window version failed. Do third method.");
-    version = VersionOfBanner(FileText("/proc/version"));
+    version = platform::KernelVersionOfBannerFile();
     WriteLog("Window Version : %d,%d", version.major, version.minor);
   }
   return IsSupportedSystemVersion(version);

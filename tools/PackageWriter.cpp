@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "install/ArchiverMain.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "install/PackageHeader.h"
 #include "install/TempTree.h"
+#include "platform/TempFolder.h"
 #include "platform/PathUtil.h"
 
 namespace orvane::pack {
@@ -59,8 +60,8 @@ bool PackPayload(const std::string& folder, const std::string& archive, std::str
     error = "7z not found (install p7zip-full or set ORVANE_7Z)";
     return false;
   }
-  ChildProcess child;
-  ChildOptions childOptions;
+  platform::ChildProcess child;
+  platform::ChildOptions childOptions;
   childOptions.workingFolder = folder;
   childOptions.captureOutput = true;
   std::string output;
@@ -92,7 +93,7 @@ bool WritePackage(const PackOptions& options, std::string& error) {
   PackageHeader header;
   if (!FillHeader(options, header, error)) return false;
 
-  const std::string temp = MakePrivateTempFolder();
+  const std::string temp = platform::MakePrivateTempFolder();
   if (temp.empty()) {
     error = "cannot create a temporary folder";
     return false;

@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <pwd.h>
 #include <unistd.h>
 
 #include "platform/DesktopUser.h"
 #include "platform/PathUtil.h"
+#include "platform/PlatformLog.h"
+#include "platform/UserFiles.h"
 
 namespace orvane::platform {
 namespace {
@@ -23,9 +27,36 @@ std::string XdgVariable(const char* name) {
   return Environment(name);
 }
 
+// Logs a refused folder setting once per process.
+void LogRefusedOnce(const std::string& line) {
+  static std::mutex mutex;
+  static std::set<std::string> logged;
+  {
+    std::lock_guard lock(mutex);
+    if (!logged.insert(line).second) return;
+  }
+  PlatformLog(line);
+}
+
+// Root acting for a desktop user takes that user's folder settings only where
+// they stay inside the user's home: a setting that leads elsewhere would make
+// root write into a place the user chose, as root.
+bool AcceptedForActingUser(const std::string& name, const std::string& value) {
+  const auto user = ActingDesktopUser();
+  if (!user || PathIsInside(value, user->home)) return true;
+  LogRefusedOnce("Folder setting XDG_" + name + "_DIR=\"" + value + "\" of " + user->name +
+                 " leaves the home folder " + user->home + "; refused, the default is used.");
+  return false;
+}
+
 // XDG_<NAME>_DIR from user-dirs.dirs, with $HOME expanded; empty when absent.
 std::string UserDirsEntry(const std::string& name) {
-  std::ifstream file(PathAppend(AppDataFolder(), "user-dirs.dirs"));
+  const std::string path = PathAppend(AppDataFolder(), "user-dirs.dirs");
+  std::ifstream file;
+  {
+    const UserFileScope scope(path);  // read with the rights of the user whose file it is
+    if (scope.Ok()) file.open(path);
+  }
   const std::string prefix = "XDG_" + name + "_DIR=";
   std::string line;
   while (std::getline(file, line)) {
@@ -37,7 +68,7 @@ std::string UserDirsEntry(const std::string& name) {
     if (value.rfind("$HOME", 0) == 0) value = HomeFolder() + value.substr(5);
     if (value.empty() || value.front() != '/') return "";
     while (value.size() > 1 && value.back() == '/') value.pop_back();
-    return value;
+    return AcceptedForActingUser(name, value) ? value : "";
   }
   return "";
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace orvane::platform {
 namespace {
@@ -60,6 +62,13 @@ std::uint16_t Lookup(const std::string& name) {
   return 0;
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 std::uint16_t LanguageIdOfLocale(const std::string& locale) {
@@ -109,11 +118,14 @@ std::string EnglishLanguageNameOf(std::uint16_t languageId) {
 
 std::string UserLanguageEnglishName() { return EnglishLanguageNameOf(SystemLanguageId()); }
 
-std::string OwnExecutablePath() {
-  char buffer[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return "";
-  return std::string(buffer, static_cast<std::size_t>(length));
+KernelVersion KernelVersionOfBanner(const std::string& banner) {
+  const auto at = banner.find("version ");
+  if (at == std::string::npos) return {};
+  return KernelVersionOfRelease(banner.substr(at + 8));
 }
+
+KernelVersion KernelVersionOfReleaseFile() { return KernelVersionOfRelease(FileText("/proc/sys/kernel/osrelease")); }
+
+KernelVersion KernelVersionOfBannerFile() { return KernelVersionOfBanner(FileText("/proc/version")); }
 
 }  // namespace orvane::platform

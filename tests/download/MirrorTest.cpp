@@ -11,8 +11,7 @@
 
 #include <thread>
 
-#include "download/IcmpPinger.h"
-#include "download/MillisecondClock.h"
+#include "platform/IcmpPinger.h"
 #include "tests/download/DownloaderTestSupport.h"
 #include "tests/support/MirrorFixture.h"
 #include "tests/support/TempHome.h"
@@ -411,8 +410,8 @@ TEST(MirrorProbeTest, MirrorThatNeverAnswersTheSizeProbeIsDroppedInBoundedTime) 
 // ---- ICMP echo ----
 
 TEST(MirrorIcmpTest, EchoRequestHasItsLayoutAndAValidChecksum) {
-  unsigned char packet[IcmpPinger::kRequestSize];
-  IcmpPinger::BuildEchoRequest(packet, 0x1234, 0xABCD, 0x01020304);
+  unsigned char packet[platform::IcmpPinger::kRequestSize];
+  platform::IcmpPinger::BuildEchoRequest(packet, 0x1234, 0xABCD, 0x01020304);
   EXPECT_EQ(packet[0], 8);
   EXPECT_EQ(packet[1], 0);
   EXPECT_EQ(packet[4], 0x34);
@@ -423,27 +422,27 @@ TEST(MirrorIcmpTest, EchoRequestHasItsLayoutAndAValidChecksum) {
   EXPECT_EQ(packet[11], 0x01);
   for (std::size_t i = 12; i < sizeof packet; ++i) EXPECT_EQ(packet[i], 0) << i;
   // A correct Internet checksum makes the sum over the whole packet come out as zero.
-  EXPECT_EQ(IcmpPinger::Checksum(packet, sizeof packet), 0);
+  EXPECT_EQ(platform::IcmpPinger::Checksum(packet, sizeof packet), 0);
   EXPECT_NE(packet[2] | packet[3], 0);
   // Known value: RFC 1071's example words 0001 f203 f4f5 f6f7 sum to ddf2, checksum 220d.
   const unsigned char words[] = {0x00, 0x01, 0xf2, 0x03, 0xf4, 0xf5, 0xf6, 0xf7};
-  EXPECT_EQ(IcmpPinger::Checksum(words, sizeof words), 0x220d);
+  EXPECT_EQ(platform::IcmpPinger::Checksum(words, sizeof words), 0x220d);
 }
 
 TEST(MirrorIcmpTest, PingsLoopbackOrSaysWhyItCannot) {
-  IcmpPinger pinger;
+  platform::IcmpPinger pinger;
   if (!pinger.IsValid()) {
     EXPECT_NE(pinger.SetupError().find("raw ICMP socket"), std::string::npos);
-    PingResult result;
+    platform::PingResult result;
     EXPECT_FALSE(pinger.PingHost("127.0.0.1", &result, 100));
     EXPECT_NE(pinger.LastError().find("no ICMP socket"), std::string::npos);
     GTEST_SKIP() << "no ICMP socket here: " << pinger.SetupError();
   }
-  PingResult result;
+  platform::PingResult result;
   ASSERT_TRUE(pinger.PingHost("127.0.0.1", &result, 2000)) << pinger.LastError();
   EXPECT_LT(result.roundTripMs, 1000u);
   EXPECT_EQ(result.dataLength, 32);
-  PingResult second;
+  platform::PingResult second;
   ASSERT_TRUE(pinger.PingHost("127.0.0.1", &second, 2000));
   EXPECT_EQ(static_cast<std::uint16_t>(result.sequence + 1), second.sequence);
   EXPECT_FALSE(pinger.PingHost("not-an-address", &result, 100));
@@ -457,7 +456,7 @@ TEST(MirrorIcmpTest, PingsLoopbackOrSaysWhyItCannot) {
 
 // 0: every failure explained; 1: not explained; 4: this system lets the user ping.
 int PingWithoutPrivilege() {
-  IcmpPinger probe;
+  platform::IcmpPinger probe;
   if (probe.IsValid()) return 4;
   LogCapture log;
   IcmpHostPinger pinger(100);
@@ -490,17 +489,9 @@ TEST(MirrorIcmpTest, WithoutPrivilegeTheLogSaysWhyEveryPingFails) {
 }
 
 TEST(MirrorIcmpTest, ResolveHostGivesDottedAddressOrNothing) {
-  EXPECT_EQ(ResolveHost("127.0.0.1"), "127.0.0.1");
-  EXPECT_EQ(ResolveHost("localhost"), "127.0.0.1");
-  EXPECT_EQ(ResolveHost("no-such-host.invalid"), "");
-}
-
-TEST(MirrorIcmpTest, MillisecondClockFollowsElapsedTime) {
-  const std::uint32_t before = MillisecondClock();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::uint32_t elapsed = MillisecondClock() - before;
-  EXPECT_GE(elapsed, 45u);
-  EXPECT_LT(elapsed, 2000u);
+  EXPECT_EQ(platform::ResolveHost("127.0.0.1"), "127.0.0.1");
+  EXPECT_EQ(platform::ResolveHost("localhost"), "127.0.0.1");
+  EXPECT_EQ(platform::ResolveHost("no-such-host.invalid"), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "install/PackageInstaller.h"
 #include "install/StagedTreeMove.h"
 #include "install/TempTree.h"
+#include "platform/TempFolder.h"
 #include "platform/Clock.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
@@ -337,8 +338,8 @@ TEST(InstallExtractTest, LinkTargetTable) {
 TEST(InstallExtractTest, TemporaryFoldersAreUniqueAndPrivate) {
   test::TempHome home;
   platform::SetTickSource([]() -> std::uint32_t { return 0xabcdef; });
-  const std::string first = MakePrivateTempFolder();
-  const std::string second = MakePrivateTempFolder();
+  const std::string first = platform::MakePrivateTempFolder();
+  const std::string second = platform::MakePrivateTempFolder();
   platform::SetTickSource(nullptr);
   EXPECT_EQ(first, home.Path("tmp/abcdef/"));
   EXPECT_NE(second, first);
@@ -356,7 +357,7 @@ TEST(InstallExtractTest, PlantedNameIsNotReused) {
   platform::SetTickSource([]() -> std::uint32_t { return 0x1234; });
   CreateFolderPathA(home.Path("elsewhere/"));
   ASSERT_EQ(::symlink(home.Path("elsewhere").c_str(), home.Path("tmp/1234").c_str()), 0);
-  const std::string folder = MakePrivateTempFolder();
+  const std::string folder = platform::MakePrivateTempFolder();
   platform::SetTickSource(nullptr);
   EXPECT_NE(folder, home.Path("tmp/1234/"));
   EXPECT_EQ(folder.rfind(home.Path("tmp/1234_"), 0), 0u) << folder;

@@ -10,7 +10,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "install/ChildProcess.h"
+#include "app/Log.h"
+#include "platform/ChildProcess.h"
 #include "platform/PathUtil.h"
 
 namespace orvane::test {
@@ -43,8 +44,8 @@ void Walk(const std::string& root, const std::string& relative, std::map<std::st
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& args, const std::string& folder, std::string* output) {
-  ChildProcess child;
-  ChildOptions options;
+  platform::ChildProcess child;
+  platform::ChildOptions options;
   options.workingFolder = folder;
   options.captureOutput = true;
   if (!child.Start(args, options)) return -1;

@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "app/FolderHelpers.h"
-#include "install/ChildProcess.h"
-#include "install/ProcessCtrl.h"
-#include "install/WebPageOpener.h"
+#include "platform/ChildProcess.h"
+#include "install/ProductProcesses.h"
+#include "platform/WebPageOpener.h"
+#include "platform/Administrator.h"
+#include "platform/Clock.h"
 #include "platform/PathUtil.h"
 #include "tests/install/InstallTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -61,7 +63,7 @@ TEST(ProcessTest, DemoProductFirstRun) {
   test::TempHome home;
   std::string name;
   const std::string folder = CopyDemo(home, "Demo", name);
-  ChildProcess child;
+  platform::ChildProcess child;
   ASSERT_TRUE(child.Start({folder + "/" + name, "/install", "/new"}));
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_EQ(test::ReadFileBytes(folder + "/launches.txt"), "/install|/new\n");
@@ -90,56 +92,51 @@ TEST(ProcessTest, RunMainExeWithAProductThatEndsAtOnce) {
   EXPECT_EQ(test::ReadFileBytes(folder + "/launches.txt"), "/install|/add_plan|/ID:abc|/new|/option:o1|/source:s2|/time:42\n");
 }
 
-std::atomic<int> g_pausedMs{0};
-// The wait loop's pause, counted: 1 ms of real time stands for each.
-void CountedPause(int milliseconds) {
-  g_pausedMs += milliseconds;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-// The product keeps running: the wait gives up after 102 pauses of 100 ms
-// (about 10.2 s), ends it and logs exit code 0 and a counter of -2.
+// The product keeps running: the wait gives up after 102 steps of 100 ms of the
+// program clock (about 10.2 s), run here on a clock 100 times faster.
 TEST(ProcessTest, RunMainExeEndsAProductThatKeepsRunning) {
   test::TempHome home;
   home.SetEnv("ORVANE_DEMO_STAY", "1");
   std::string name;
   const std::string folder = CopyDemo(home, "Stay", name);
   test::LogCapture log;
-  g_pausedMs = 0;
-  SetRunMainExeSleep(&CountedPause);
+  platform::ScaledClock fast(100);
+  platform::ScopedProgramClock useFast(fast);
+  const std::uint32_t start = platform::GetTickCount32();
+  const auto realStart = std::chrono::steady_clock::now();
   EXPECT_TRUE(RunMainExe(folder, name, false, {}));
-  SetRunMainExeSleep(nullptr);
-  EXPECT_EQ(g_pausedMs.load(), 10200);
+  EXPECT_GE(platform::GetTickCount32() - start, 10100u);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(8));
   EXPECT_TRUE(log.HasLine("Run main exe install : ExitCode(0), nWaitCount(-2).\n"));
-  pid_t pid = 0;
-  EXPECT_FALSE(FindProcessByName(name, pid));  // ended
+  platform::ProcessId pid = 0;
+  EXPECT_FALSE(platform::FindProcessByName(name, pid));  // ended
 }
 
 TEST(ProcessTest, KillProcessByNameEndsOneCopyPerCall) {
   test::TempHome home;
   std::string name;
   const std::string folder = CopyDemo(home, "Kill", name);
-  ChildProcess first, second;
+  platform::ChildProcess first, second;
   ASSERT_TRUE(first.Start({folder + "/" + name, "--run"}));
   ASSERT_TRUE(second.Start({folder + "/" + name, "--run"}));
-  pid_t pid = 0;
+  platform::ProcessId pid = 0;
   std::string upper = name;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  ASSERT_TRUE(FindProcessByName(upper, pid));  // without regard to case
+  ASSERT_TRUE(platform::FindProcessByName(upper, pid));  // without regard to case
   EXPECT_EQ(pid, std::min(first.Pid(), second.Pid()));
 
-  ASSERT_TRUE(KillProcessByName(name));
-  ChildProcess& lower = first.Pid() < second.Pid() ? first : second;
-  ChildProcess& higher = first.Pid() < second.Pid() ? second : first;
+  ASSERT_TRUE(platform::KillProcessByName(name));
+  platform::ChildProcess& lower = first.Pid() < second.Pid() ? first : second;
+  platform::ChildProcess& higher = first.Pid() < second.Pid() ? second : first;
   EXPECT_EQ(lower.Wait(), 128 + 9);
   EXPECT_FALSE(higher.Poll().has_value());  // the other copy still runs
-  ASSERT_TRUE(FindProcessByName(name, pid));
+  ASSERT_TRUE(platform::FindProcessByName(name, pid));
   EXPECT_EQ(pid, higher.Pid());
-  ASSERT_TRUE(KillProcessByName(name));
+  ASSERT_TRUE(platform::KillProcessByName(name));
   EXPECT_EQ(higher.Wait(), 128 + 9);
-  EXPECT_FALSE(KillProcessByName(name));
-  EXPECT_FALSE(FindProcessByName(name, pid));
-  EXPECT_FALSE(FindProcessByName("", pid));
+  EXPECT_FALSE(platform::KillProcessByName(name));
+  EXPECT_FALSE(platform::FindProcessByName(name, pid));
+  EXPECT_FALSE(platform::FindProcessByName("", pid));
 }
 
 bool Root() { return true; }
@@ -163,9 +160,9 @@ TEST(ProcessTest, LaunchAsShellUserStartsTheProduct) {
   home.SetEnv("ORVANE_DEMO_RUN_SECONDS", "20");
   ASSERT_TRUE(LaunchAsShellUser(folder + "/" + name, " --installmode", "", 1));
   EXPECT_TRUE(WaitForText(folder + "/launches.txt", "--installmode\n"));
-  pid_t pid = 0;
-  EXPECT_TRUE(FindProcessByName(name, pid));
-  EXPECT_TRUE(KillProcessByName(name));
+  platform::ProcessId pid = 0;
+  EXPECT_TRUE(platform::FindProcessByName(name, pid));
+  EXPECT_TRUE(platform::KillProcessByName(name));
   EXPECT_FALSE(LaunchAsShellUser(home.Path("missing.exe"), "", "", 1));
 }
 
@@ -229,19 +226,19 @@ TEST(ProcessTest, AsRootWithoutADesktopUserNothingIsStartedForTheUser) {
 
 TEST(ProcessTest, WebPagesGoThroughTheReplaceableOpener) {
   std::vector<std::string> opened;
-  SetWebPageOpener([&](const std::string& url) {
+  platform::SetWebPageOpener([&](const std::string& url) {
     opened.push_back(url);
     return true;
   });
-  EXPECT_TRUE(OpenWebPage("https://www.lumtar.com/thankyou.htm?v=1"));
-  SetWebPageOpener({});
+  EXPECT_TRUE(platform::OpenWebPage("https://www.lumtar.com/thankyou.htm?v=1"));
+  platform::SetWebPageOpener({});
   EXPECT_EQ(opened, std::vector<std::string>{"https://www.lumtar.com/thankyou.htm?v=1"});
 }
 
 TEST(ProcessTest, RightsAndVersion) {
-  EXPECT_EQ(IsAdministrator(), ::geteuid() == 0);
+  EXPECT_EQ(platform::IsAdministrator(), ::geteuid() == 0);
   EXPECT_TRUE(IsVistaOrLater());
-  const std::vector<std::string> split = SplitCommandLine(" a  \"b c\" \"\" d");
+  const std::vector<std::string> split = platform::SplitCommandLine(" a  \"b c\" \"\" d");
   EXPECT_EQ(split, (std::vector<std::string>{"a", "b c", "", "d"}));
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -12,8 +11,10 @@
 #include "install/RegFileFormat.h"
 #include "install/RegStore.h"
 #include "install/UninstallEntry.h"
+#include "platform/ChildProcess.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
+#include "platform/ProgramPath.h"
 #include "tests/install/InstallTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
@@ -280,6 +281,30 @@ TEST(RegistryStoreTest, DamagedStoreThatCannotBeKeptAsideIsNotWritten) {
   EXPECT_EQ(test::ReadFileBytes(file), "damaged\n");
   EXPECT_EQ(log.Count("cannot be kept aside"), 2);
   EXPECT_EQ(DamagedCopies(file).count("damaged\n"), 0u);
+
+// Run only as children of the tests below, in the store of the parent's TempHome.
+TEST(RegistryStoreChild, DISABLED_WriterDiesMidWrite) {
+  RegStore::SetWriteHook([](int) { ::_exit(9); });
+  WriteUninstallString("Orvane", "Version", std::string(5000, 'z'));
+  ::_exit(0);
+}
+
+TEST(RegistryStoreChild, DISABLED_ParallelWriter) {
+  for (int i = 0; i < 20; ++i) WriteUninstallDword("Orvane", "p_" + std::to_string(i), 1);
+}
+
+// Starts this test program as another process running one of the child tests above.
+bool StartChildTest(platform::ChildProcess& child, const std::string& name) {
+  platform::ChildOptions options;
+  options.captureOutput = true;  // the child's test report stays out of ours
+  return child.Start({platform::OwnExecutablePath(), "--gtest_also_run_disabled_tests",
+                      "--gtest_filter=RegistryStoreChild.DISABLED_" + name},
+                     options);
+}
+
+int FinishChildTest(platform::ChildProcess& child) {
+  child.ReadOutput([](const char*, std::size_t) {});
+  return child.Wait();
 }
 
 // A writer killed half way through its temporary file leaves the store as it was.
@@ -289,16 +314,9 @@ TEST(RegistryStoreTest, WriterKilledMidWriteLosesNothing) {
   EXPECT_EQ(WriteUninstallString("Orvane", "Publisher", "Lumtar"), 1);
   const std::string before = test::ReadFileBytes(platform::MachineStoreFile());
 
-  const pid_t child = ::fork();
-  if (child == 0) {
-    RegStore::SetWriteHook([](int) { ::_exit(9); });
-    WriteUninstallString("Orvane", "Version", std::string(5000, 'z'));
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 9);  // it did die in the middle
+  platform::ChildProcess child;
+  ASSERT_TRUE(StartChildTest(child, "WriterDiesMidWrite"));
+  EXPECT_EQ(FinishChildTest(child), 9);  // it did die in the middle
   EXPECT_EQ(test::ReadFileBytes(platform::MachineStoreFile()), before);
   std::string text;
   CMyRegKey key;
@@ -311,7 +329,8 @@ TEST(RegistryStoreTest, WriterKilledMidWriteLosesNothing) {
   EXPECT_EQ(text, "2.0");
 }
 
-// Writers in parallel never lose each other's values (the lock serialises them).
+// Writers in parallel, in this process and another, never lose each other's
+// values (the lock serialises them).
 TEST(RegistryStoreTest, ParallelWritersLoseNothing) {
   test::TempHome home;
   auto writer = [](int id) {
@@ -319,17 +338,12 @@ TEST(RegistryStoreTest, ParallelWritersLoseNothing) {
       WriteUninstallDword("Orvane", "w" + std::to_string(id) + "_" + std::to_string(i), static_cast<std::uint32_t>(i));
     }
   };
-  // The other process is forked before any thread starts, so it holds no lock of theirs.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    for (int i = 0; i < 20; ++i) WriteUninstallDword("Orvane", "p_" + std::to_string(i), 1);
-    ::_exit(0);
-  }
+  platform::ChildProcess child;
+  ASSERT_TRUE(StartChildTest(child, "ParallelWriter"));
   std::thread a(writer, 1), b(writer, 2);
   a.join();
   b.join();
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(FinishChildTest(child), 0);
   EXPECT_EQ(ValueNames(UninstallKeyPath("Orvane")).size(), 60u);
 }
 

@@ -1,23 +1,21 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/ChildProcess.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/PathUtil.h"
+#include "platform/ProgramPath.h"
 #include "platform/SystemInfo.h"
 #include "report/IdText.h"
 #include "report/MachineIdentity.h"
 #include "report/SystemFacts.h"
 #include "tests/support/TempHome.h"
 
-extern char** environ;
 
 namespace orvane {
 namespace {
@@ -225,21 +223,16 @@ TEST(IdentityChildProcess, DISABLED_WriteInstallId) {
 std::string InstallIdOfNewProcess(test::TempHome& home, const std::string& name) {
   const std::string out = home.Path(name);
   home.SetEnv("ORVANE_INSTALL_ID_OUT", out);
-  std::vector<std::string> args = {"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                                   "--gtest_filter=IdentityChildProcess.DISABLED_WriteInstallId"};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return "";
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+  platform::ChildProcess child;
+  platform::ChildOptions options;
+  options.captureOutput = true;  // the child's test report stays out of ours
+  if (!child.Start({platform::OwnExecutablePath(), "--gtest_also_run_disabled_tests",
+                    "--gtest_filter=IdentityChildProcess.DISABLED_WriteInstallId"},
+                   options)) {
+    return "";
+  }
+  child.ReadOutput([](const char*, std::size_t) {});
+  if (child.Wait() != 0) return "";
   return test::ReadWholeFile(out);
 }
 

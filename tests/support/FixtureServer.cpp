@@ -1,20 +1,10 @@
 #include "tests/support/FixtureServer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "tests/support/TempHome.h"
-
-extern char** environ;
 
 namespace orvane::test {
 
@@ -24,35 +14,20 @@ FixtureServer::FixtureServer(const std::string& script, std::vector<std::string>
 FixtureServer::~FixtureServer() { Stop(); }
 
 bool FixtureServer::Start(int timeoutMs) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   std::vector<std::string> argv = {"/usr/bin/python3", "-u", FixturePath(script_)};
   argv.insert(argv.end(), args_.begin(), args_.end());
-  std::vector<char*> raw;
-  for (auto& arg : argv) raw.push_back(arg.data());
-  raw.push_back(nullptr);
-  const int spawned = ::posix_spawn(&pid_, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned != 0) {
-    pid_ = -1;
-    ::close(pipeFds[0]);
-    return false;
-  }
+  platform::ChildOptions options;
+  options.captureOutput = true;
+  options.keepErrorOutput = true;
+  if (!process_.Start(argv, options)) return false;
+  running_ = true;
   std::string line;
+  bool ended = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd waiting{pipeFds[0], POLLIN, 0};
-    if (::poll(&waiting, 1, 100) <= 0) continue;
-    char chunk[256];
-    const ssize_t got = ::read(pipeFds[0], chunk, sizeof chunk);
-    if (got <= 0) break;
-    line.append(chunk, static_cast<std::size_t>(got));
+  while (line.find('\n') == std::string::npos && !ended && std::chrono::steady_clock::now() < deadline) {
+    line += process_.ReadOutputFor(100, ended);
   }
-  ::close(pipeFds[0]);
+  process_.CloseOutput();
   char host[128] = {};
   if (std::sscanf(line.c_str(), "LISTENING %127s %d", host, &port_) != 2) {
     Stop();
@@ -63,18 +38,15 @@ bool FixtureServer::Start(int timeoutMs) {
 }
 
 void FixtureServer::Stop(int graceMs) {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  for (int i = 0; i < graceMs / 20; ++i) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      return;
-    }
+  if (!running_) return;
+  running_ = false;
+  process_.Terminate();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+  while (!process_.Poll() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  process_.Kill();
+  process_.Wait();
 }
 
 std::string FixtureServer::BaseUrl() const { return "http://" + host_ + ":" + std::to_string(port_); }

@@ -2,10 +2,10 @@
 // Runs one of the Python fixture servers of tests/fixtures as a child process.
 // The fixture prints "LISTENING <host> <port>" once it accepts connections;
 // Start() waits for that line. The destructor stops the process by its id.
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "platform/ChildProcess.h"
 
 namespace orvane::test {
 
@@ -19,18 +19,18 @@ class FixtureServer {
 
   // Starts the process and waits up to `timeoutMs` for it to listen. Returns false on failure.
   bool Start(int timeoutMs = 10000);
-  // Sends SIGTERM and waits up to `graceMs` for the process to end before SIGKILL.
+  // Asks the process to end and waits up to `graceMs` before ending it at once.
   void Stop(int graceMs = 1000);
   const std::string& Host() const { return host_; }
   int Port() const { return port_; }
   // "http://host:port"
   std::string BaseUrl() const;
-  pid_t Pid() const { return pid_; }
 
  private:
   std::string script_;
   std::vector<std::string> args_;
-  pid_t pid_ = -1;
+  platform::ChildProcess process_;
+  bool running_ = false;
   std::string host_;
   int port_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "tests/support/MirrorFixture.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/ChildProcess.h"
 #include "tests/support/TempHome.h"
-
-extern char** environ;
 
 namespace orvane::test {
 namespace {
@@ -93,14 +90,8 @@ std::string ToText(const std::map<std::string, std::string>& fields, const char*
 
 // Runs a program to its end; true when it exits with 0.
 bool RunToEnd(std::vector<std::string> argv) {
-  std::vector<char*> raw;
-  for (auto& arg : argv) raw.push_back(arg.data());
-  raw.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return false;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  platform::ChildProcess child;
+  return child.Start(argv) && child.Wait() == 0;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "download/IcmpPinger.h"
+#include "platform/IcmpPinger.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "download/MillisecondClock.h"
+#include "platform/Clock.h"
 
-namespace orvane {
+namespace orvane::platform {
 
 namespace {
 
@@ -116,7 +116,7 @@ bool IcmpPinger::PingHost(const std::string& address, PingResult* result, std::u
     lastError_ = "not a dotted IPv4 address: \"" + address + "\"";
     return false;
   }
-  const std::uint32_t sendTime = MillisecondClock();
+  const std::uint32_t sendTime = GetTickCount32();
   const std::uint16_t sequence = static_cast<std::uint16_t>(++g_sequence);
   BuildEchoRequest(request_.data(), identifier_, sequence, sendTime);
   if (::sendto(socket_, request_.data(), request_.size(), 0, reinterpret_cast<const sockaddr*>(&destination),
@@ -130,11 +130,11 @@ bool IcmpPinger::PingHost(const std::string& address, PingResult* result, std::u
   for (;;) {
     pollfd wait{socket_, POLLIN, 0};
     if (::poll(&wait, 1, kWaitSliceMs) > 0 && (wait.revents & POLLIN)) {
-      const std::uint32_t receiveTime = MillisecondClock();
+      const std::uint32_t receiveTime = GetTickCount32();
       const ssize_t got = ::recv(socket_, reply, sizeof reply, MSG_DONTWAIT);
       if (got > 0 && MatchReply(reply, static_cast<std::size_t>(got), sequence, receiveTime, result)) return true;
     }
-    if (MillisecondClock() - sendTime >= timeoutMs) {
+    if (GetTickCount32() - sendTime >= timeoutMs) {
       lastError_ = "no echo reply from " + address + " within " + std::to_string(timeoutMs) + " ms";
       return false;
     }
@@ -154,4 +154,4 @@ std::string ResolveHost(const std::string& name) {
   return ok ? std::string(text) : std::string();
 }
 
-}  // namespace orvane
+}  // namespace orvane::platform

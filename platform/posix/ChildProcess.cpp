@@ -1,7 +1,8 @@
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 
+#include "platform/Clock.h"
 #include "platform/PathUtil.h"
 
 extern char** environ;
 
-namespace orvane {
+namespace orvane::platform {
 namespace {
 
 std::vector<char*> PointerVector(std::vector<std::string>& texts) {
@@ -43,7 +46,7 @@ void CloseFd(int& fd) {
   if (nullFd >= 0) ::dup2(nullFd, 0);
   if (outputWrite >= 0) {
     ::dup2(outputWrite, 1);
-    ::dup2(outputWrite, 2);
+    if (!options.keepErrorOutput) ::dup2(outputWrite, 2);
   }
   if (options.gid && options.uid) {
     if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(*options.gid) != 0 ||
@@ -186,6 +189,31 @@ void ChildProcess::ReadOutput(const std::function<void(const char*, std::size_t)
   CloseFd(outputFd_);
 }
 
+std::string ChildProcess::ReadOutputFor(std::uint32_t milliseconds, bool& ended) {
+  ended = outputFd_ < 0;
+  if (ended) return "";
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(ProgramClock().RealDuration(milliseconds));
+  pollfd waiting{outputFd_, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&waiting, 1, static_cast<int>(wait.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return "";
+  char buffer[4096];
+  ssize_t got;
+  do {
+    got = ::read(outputFd_, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    CloseFd(outputFd_);
+    ended = true;
+    return "";
+  }
+  return std::string(buffer, static_cast<std::size_t>(got));
+}
+
+void ChildProcess::CloseOutput() { CloseFd(outputFd_); }
+
 int ChildProcess::StatusToCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -214,6 +242,21 @@ std::optional<int> ChildProcess::Poll() {
   return exitCode_;
 }
 
+std::optional<int> ChildProcess::WaitFor(std::uint32_t milliseconds) {
+  constexpr std::uint32_t kPollStepMs = 5;
+  const std::uint32_t start = GetTickCount32();
+  for (;;) {
+    if (const auto code = Poll()) return code;
+    const std::uint32_t waited = GetTickCount32() - start;
+    if (waited >= milliseconds) return std::nullopt;
+    SleepMs(std::min(kPollStepMs, milliseconds - waited));
+  }
+}
+
+void ChildProcess::Terminate() {
+  if (pid_ > 0 && !exitCode_) ::kill(pid_, SIGTERM);
+}
+
 void ChildProcess::Kill() {
   if (pid_ > 0 && !exitCode_) ::kill(pid_, SIGKILL);
 }
@@ -224,4 +267,4 @@ void ChildProcess::Release() {
   exitCode_.reset();
 }
 
-}  // namespace orvane
+}  // namespace orvane::platform

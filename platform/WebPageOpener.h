@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace orvane {
+namespace orvane::platform {
 
 using WebPageOpenerFunction = std::function<bool(const std::string& url)>;
 
@@ -15,4 +15,4 @@ bool OpenWebPage(const std::string& url);
 // Replaces the opener; an empty function restores xdg-open.
 void SetWebPageOpener(WebPageOpenerFunction opener);
 
-}  // namespace orvane
+}  // namespace orvane::platform

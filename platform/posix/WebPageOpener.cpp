@@ -1,16 +1,16 @@
-#include "install/WebPageOpener.h"
+#include "platform/WebPageOpener.h"
 
 #include <mutex>
 
-#include "install/ProcessCtrl.h"
+#include "platform/DesktopUserLaunch.h"
 
-namespace orvane {
+namespace orvane::platform {
 namespace {
 
 std::mutex g_openerMutex;
 WebPageOpenerFunction g_opener;
 
-bool OpenWithXdgOpen(const std::string& url) { return LaunchArgumentsAsShellUser({"xdg-open", url}, ""); }
+bool OpenWithXdgOpen(const std::string& url) { return StartAsDesktopUser({"xdg-open", url}, ""); }
 
 }  // namespace
 
@@ -28,4 +28,4 @@ void SetWebPageOpener(WebPageOpenerFunction opener) {
   g_opener = std::move(opener);
 }
 
-}  // namespace orvane
+}  // namespace orvane::platform

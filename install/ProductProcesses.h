@@ -1,26 +1,16 @@
 #pragma once
-// Other processes: finding and ending running copies of the product, running
-// the installed product once with "/install" and waiting a bounded time, and
-// starting it for the desktop user. Runs on the controller's worker threads
-// (LaunchAsShellUser on the window thread).
-#include <sys/types.h>
-
+// The product's processes: running the installed product once with "/install"
+// and waiting a bounded time, and starting it for the desktop user. Runs on
+// the controller's worker threads (LaunchAsShellUser on the window thread).
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "install/ChildProcess.h"
 #include "platform/DesktopUser.h"
+#include "platform/ProcessSnapshot.h"
 
 namespace orvane {
 
-// True and the id of the first process (by id) whose executable file name
-// (/proc/<pid>/exe, else argv[0]) equals `name` without regard to case.
-bool FindProcessByName(const std::string& name, pid_t& pid);
-// Ends the first such process (SIGKILL); true when one matched, even if it could not be ended.
-bool KillProcessByName(const std::string& name);
-// Effective user id 0.
-bool IsAdministrator();
 // True on every kernel this installer supports (4.0 and later).
 bool IsVistaOrLater();
 // The desktop user the installer acts for when run as root through sudo or pkexec.
@@ -58,13 +48,10 @@ std::string BuildInstallParameters(const MainExeOptions& options, bool isNewInst
 
 // Runs "<folder>/<name>" with the install parameters and waits while a process
 // of that name runs, 100 ms at a time, at most 102 times; a product still
-// running then is ended. False only when the executable does not exist.
+// running then is ended. The waits run on the program clock. False only when the executable does not exist.
 bool RunMainExe(const std::string& folder, const std::string& name, bool isNewInstall,
                 const MainExeOptions& options);
 
-// Test seam: replaces the 100 ms wait of RunMainExe (nullptr restores the
-// program clock's sleep, platform::SleepMs).
-void SetRunMainExeSleep(void (*sleep)(int milliseconds));
 // How long a just-started product may take to end before the wait loop looks
 // for it by name (default 200 ms; a product that ends sooner cuts it short).
 // A negative value restores the default.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvane {
+namespace orvane::platform {
 
 struct PingResult {
   std::uint16_t sequence = 0;
@@ -61,4 +61,4 @@ class IcmpPinger {
 // First IPv4 address of `name` as dotted text; empty when the lookup fails.
 std::string ResolveHost(const std::string& name);
 
-}  // namespace orvane
+}  // namespace orvane::platform

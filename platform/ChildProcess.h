@@ -1,24 +1,28 @@
 #pragma once
-// A child program started without a shell (fork + exec), owned by this object:
-// the destructor waits for it unless it was released, so no zombie is left.
-// Used by one thread at a time.
-#include <sys/types.h>
-
+// A child program started without a shell from an argument vector, owned by
+// this object: the destructor waits for it unless it was released, so no
+// zombie is left. Used by one thread at a time.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace orvane {
+namespace orvane::platform {
+
+// A process id of the system.
+using ProcessId = std::int32_t;
 
 struct ChildOptions {
   // Working folder of the child; empty keeps ours.
   std::string workingFolder;
   // Standard output and error go to a pipe read with ReadOutput; else they are inherited.
   bool captureOutput = false;
-  // Run as this user (root only): groups, gid and uid are dropped before exec.
-  std::optional<uid_t> uid;
-  std::optional<gid_t> gid;
+  // With captureOutput: standard error stays ours, only standard output is captured.
+  bool keepErrorOutput = false;
+  // Run as this user (root only): groups, gid and uid are dropped before the program starts.
+  std::optional<std::uint32_t> uid;
+  std::optional<std::uint32_t> gid;
   std::string userName;  // for the supplementary groups
   // Complete environment of the child; empty keeps ours.
   std::vector<std::string> environment;
@@ -39,20 +43,31 @@ class ChildProcess {
   bool Start(const std::vector<std::string>& args, const ChildOptions& options = {});
   // Hands every piece of output to `sink` until the child closes its output.
   void ReadOutput(const std::function<void(const char* data, std::size_t size)>& sink);
+  // What the child has written to its captured output, waiting at most
+  // `milliseconds` of the program clock for the first bytes; "" when nothing
+  // came. `ended` turns true once the child has closed its output.
+  std::string ReadOutputFor(std::uint32_t milliseconds, bool& ended);
+  // Stops reading the captured output (the child's further writes to it fail).
+  void CloseOutput();
   // Waits for the end; the exit status, 128 + signal for a killed child, -1 when none runs.
   int Wait();
   // Non-blocking: the exit status once the child has ended, nothing while it runs.
   std::optional<int> Poll();
-  // Sends SIGKILL to the child (it is still reaped by Wait or the destructor).
+  // Waits at most `milliseconds` of the program clock for the end: the exit
+  // status as Wait gives it, nothing when the child still runs then.
+  std::optional<int> WaitFor(std::uint32_t milliseconds);
+  // Asks the child to end (SIGTERM); it may finish its work first.
+  void Terminate();
+  // Ends the child at once (SIGKILL) (it is still reaped by Wait or the destructor).
   void Kill();
   // Forgets the child without waiting (a started program the user keeps).
   void Release();
-  pid_t Pid() const { return pid_; }
+  ProcessId Pid() const { return pid_; }
 
  private:
   static int StatusToCode(int status);
 
-  pid_t pid_ = -1;
+  ProcessId pid_ = -1;
   int outputFd_ = -1;
   std::optional<int> exitCode_;
 };
@@ -63,4 +78,4 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 // The full path of `name` found on PATH (a name with "/" is returned as is); empty when absent.
 std::string FindProgramOnPath(const std::string& name);
 
-}  // namespace orvane
+}  // namespace orvane::platform
