@@ -9,7 +9,7 @@
 #include "install/ArchiveEntryCheck.h"
 #include "install/ArchiverMain.h"
 #include "install/C7ZOperator.h"
-#include "install/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "install/InstallResult.h"
 #include "install/PackageInstaller.h"
 #include "install/StagedTreeMove.h"
