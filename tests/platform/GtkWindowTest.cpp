@@ -159,3 +159,68 @@ TEST(GtkWindowTest, RealWindowTakesClicksKeysTimersAndSentMessages) {
 
 }  // namespace
 }  // namespace orvane::platform
+
+namespace orvane::platform {
+namespace {
+
+// A dialog that only waits: it ends on kUser or when its watchdog fires.
+class WaitingDialog : public DialogProcedure {
+ public:
+  std::atomic<Window*> shown{nullptr};
+
+  LResult HandleMessage(Window& window, std::uint32_t message, WParam wParam, LParam) override {
+    if (message == msg::kInitDialog) {
+      window.SetTimer(kWatchdogTimer, 20000);
+      shown = &window;
+    }
+    if (message == msg::kTimer && wParam == kWatchdogTimer) window.EndDialog(-1);
+    if (message == msg::kUser) window.EndDialog(1);
+    return 0;
+  }
+};
+
+// Presses `key` in the window titled `title` once it shows.
+std::thread PressIn(const std::string& title, const std::string& key) {
+  return std::thread([title, key] {
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+      id = Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (id.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool windowfocus --sync " + id + " key " + key);
+  });
+}
+
+TEST(GtkWindowTest, MessageBoxAndFolderChooserRunForAnotherThread) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the GTK window test runs under xvfb-run";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "GTK runs only in plain and AddressSanitizer builds";
+#endif
+  if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  GtkWindowSystem* gtk = Gtk();
+  ASSERT_NE(gtk, nullptr);
+  WaitingDialog dialog;
+  std::atomic<int> boxResult{0};
+  std::atomic<bool> folderCancelled{false};
+  std::thread worker([&] {
+    while (!dialog.shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Window* window = dialog.shown;
+    std::thread enter = PressIn("Probe box", "Return");
+    boxResult = gtk->MessageBox(window, "Disk full", "Probe box", mb::kOkCancel | mb::kIconError);
+    enter.join();
+    std::thread escape = PressIn("Probe folder", "Escape");
+    folderCancelled = !gtk->ChooseFolder(window, "Probe folder", "/tmp/no/such/folder").has_value();
+    escape.join();
+    window->PostMessage(msg::kUser, 0, 0);
+  });
+  LResult result = gtk->RunModal(dialog, {{120, 80}, "Probe owner", true});
+  worker.join();
+  EXPECT_EQ(result, 1) << "the watchdog ended the dialog";
+  EXPECT_EQ(boxResult, mb::kIdOk) << "Enter presses the default button";
+  EXPECT_TRUE(folderCancelled);
+}
+
+}  // namespace
+}  // namespace orvane::platform
