@@ -411,7 +411,7 @@ TEST(InstallExtractTest, MissingArchiverIsAnError) {
 // extraction's exit code does. A stand-in archiver lists with the real 7z but
 // exits 1, then extracts with the real 7z or fails.
 TEST(InstallExtractTest, ListingWarningLeavesTheDecisionToTheExtraction) {
-  const std::string real = FindProgramOnPath("7z");
+  const std::string real = platform::FindProgramOnPath("7z");
   ASSERT_FALSE(real.empty());
   struct Row {
     const char* name;

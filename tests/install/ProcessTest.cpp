@@ -211,7 +211,7 @@ TEST(ProcessTest, AsRootWithoutADesktopUserNothingIsStartedForTheUser) {
     ShellUserLookupOverride lookup(row.isAdministrator, &NoDesktopUser);
     test::LogCapture log;
     EXPECT_EQ(LaunchAsShellUser(product, " --installmode", "", 1), row.started);
-    EXPECT_EQ(OpenWebPage("https://www.lumtar.com/thankyou.htm?v=1"), row.started);
+    EXPECT_EQ(platform::OpenWebPage("https://www.lumtar.com/thankyou.htm?v=1"), row.started);
     if (row.started) {
       EXPECT_TRUE(WaitForText(product + ".txt", "--installmode\n"));
       EXPECT_TRUE(WaitForText(opener + ".txt", "https://www.lumtar.com/thankyou.htm?v=1\n"));

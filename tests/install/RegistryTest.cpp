@@ -281,6 +281,7 @@ TEST(RegistryStoreTest, DamagedStoreThatCannotBeKeptAsideIsNotWritten) {
   EXPECT_EQ(test::ReadFileBytes(file), "damaged\n");
   EXPECT_EQ(log.Count("cannot be kept aside"), 2);
   EXPECT_EQ(DamagedCopies(file).count("damaged\n"), 0u);
+}
 
 // Run only as children of the tests below, in the store of the parent's TempHome.
 TEST(RegistryStoreChild, DISABLED_WriterDiesMidWrite) {
