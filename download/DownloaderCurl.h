@@ -102,7 +102,8 @@ class DownloaderCurl : public IDownloader {
   // fetch a bad one again at once (on unless turned off; the final check of the
   // whole image runs either way).
   void SetEarlyChunkCheck(bool on) { m_earlyChunkCheck.store(on); }
-  // Threads per mirror the next plan uses (raised to 5 when the CDN is alone).
+  // Threads per mirror: the one value the plan uses, set by BeginDownload from
+  // the descriptor (2 when out of range) and raised to 5 when the CDN is alone.
   int GetThreadsPerUrl() const { return m_threadsPerUrl.load(); }
 
   // "host[:port]" between "http://" and "/download/"; false when the URL has none.
@@ -123,7 +124,17 @@ class DownloaderCurl : public IDownloader {
   // Asks probing to stop and waits for the descriptor thread. The destructor calls
   // this before anything else.
   void JoinDescriptorThread();
+  // Waits for the descriptor thread to end on its own (tests; owner's thread).
+  void WaitForDescriptorThread() {
+    if (m_cfgThread.joinable()) m_cfgThread.join();
+  }
   bool StopRequested() const { return m_stopRequested.load(); }
+  // True on this engine's descriptor thread.
+  bool OnDescriptorThread() const;
+  // A new start by the owner: an earlier stop no longer applies.
+  void ClearStop();
+  // Whether the dispatcher has put a mirror in bad standing (tests of the schedule).
+  bool IsMirrorPenalized(const std::string& url) const { return m_segments.IsPenalized(url); }
 
   // The descriptor the download runs on; written on the descriptor thread
   // before any segment starts, read-only afterwards.
@@ -158,6 +169,8 @@ class DownloaderCurl : public IDownloader {
   void RunDataThread(std::string data);
   void RunUrlThread(DownloadItem* item);
   HRESULT FetchCfgOnce(DownloadItem* item);
+  // Opens the fetched descriptor's file (a link is refused); -1 on failure, logged.
+  int OpenCfgFile(const std::string& path);
 
   mutable std::mutex m_textMutex;  // guards the texts below
   std::string m_lastFailLink;
@@ -209,6 +222,9 @@ class DownloaderCurl : public IDownloader {
   void TrackSocket(DownloadItem* item, int socket);
   void ForgetSocket(DownloadItem* item, int socket);
   void AbortTransfer(DownloadItem* item);
+  // Gives a transfer tracked sockets under `key` (a segment, the descriptor
+  // record or the probe key), so that a stop shuts them down at once.
+  void TrackSockets(void* curl, DownloadItem* key);
   // Inserts a new segment on `url` for [start, end] modelled on `model`.
   DownloadItem* AddSegment(const DownloadItem& model, const std::string& url, std::uint32_t start,
                            std::uint32_t end, bool repair = false);
@@ -218,8 +234,15 @@ class DownloaderCurl : public IDownloader {
   bool GetBestURL(const std::string& excluded, std::string& url, bool allowPenalized = true);
   // Same, excluding every url of the set.
   bool GetBestURL(const std::set<std::string>& excluded, std::string& url, bool allowPenalized = true);
-  // The CDN url when the CDN is in reserve and not `excluded`; marks the CDN used.
+  // The CDN url when the CDN is in reserve and not `excluded`. Looking does not
+  // mark the CDN used: NoteReplacement does, once the choice is acted on.
   bool TakeCdn(const std::string& excluded, std::string& url);
+  // A segment is about to start on `url` in place of another source: when that
+  // is the CDN, the CDN counts as used.
+  void NoteReplacement(const std::string& url);
+  // Stores [data, data + length) at `offset` in the target file; false (with the
+  // error logged and the download ended as failed) when the file refuses it.
+  bool WriteToFile(int file, const char* data, std::size_t length, std::uint32_t offset);
   // Closes the target file and releases the image (takes the file lock).
   void CloseFile();
   void StopDispatcher();
@@ -276,6 +299,8 @@ class DownloaderCurl : public IDownloader {
   bool m_sweepRequested = false;  // m_dispatchMutex
   std::mutex m_socketMutex;
   std::multimap<DownloadItem*, int> m_sockets;  // open sockets per segment (m_socketMutex)
+  // Key of the probes' sockets; its state is 1 once a stop was asked for.
+  DownloadItem m_probeKey;
 };
 
 }  // namespace orvane
