@@ -135,6 +135,8 @@ class DownloaderCurl : public IDownloader {
   void ClearStop();
   // Whether the dispatcher has put a mirror in bad standing (tests of the schedule).
   bool IsMirrorPenalized(const std::string& url) const { return m_segments.IsPenalized(url); }
+  // Sweeps the dispatcher has made so far (tests order themselves by it).
+  int SweepCount() const { return m_sweeps.load(); }
 
   // The descriptor the download runs on; written on the descriptor thread
   // before any segment starts, read-only afterwards.
@@ -289,7 +291,8 @@ class DownloaderCurl : public IDownloader {
   bool m_undigestedRefetched = false;    // chunks without digest fetched again (file lock)
   std::atomic<bool> m_repaired{false};
   std::atomic<bool> m_closing{false};    // the engine is being destroyed
-  std::atomic<bool> m_stopped{false};    // StopDownload was called: no end notification follows
+  std::atomic<bool> m_stopped{false};
+  std::atomic<int> m_sweeps{0};          // dispatcher sweeps made    // StopDownload was called: no end notification follows
   std::string m_cdnUrl;                  // set before segments start, read-only afterwards
   bool m_cdnAvailable = false;
   SegmentMap m_segments;

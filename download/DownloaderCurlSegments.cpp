@@ -221,35 +221,40 @@ HRESULT DownloaderCurl::InitDownload() {
     SetResultCode(DownloadResult::DownloadUrlCountError);
     return E_INVALIDARG;
   }
-  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
-  if (m_closing.load() || m_stopped.load()) return E_ABORT;
-  m_downloadedSize.store(0);
-  const auto perUrl = static_cast<std::uint32_t>(m_threadsPerUrl.load());
-  const std::uint32_t total = m_totalSize.load();
-  // A package smaller than the plan gets one-byte segments, never empty ones.
-  const std::uint32_t planned = std::max(1u, std::min(n * perUrl, total));
-  m_segmentCount.store(static_cast<int>(planned));
-  m_mirrorsInUse.store(static_cast<int>(n));
-  m_segments.Clear();
-  m_segments.ResetChunks(ChunkCount());
-  m_running.store(true);
-
-  const std::uint32_t size = total / planned;
-  // Every planned segment is in the map before the first transfer starts, so
-  // that an early finish never sees a partial plan as the whole download.
-  const std::uint32_t now = Now();
+  // The plan is made under the file lock: a stop comes before it (nothing is
+  // planned) or after (every planned segment is in the map and is stopped;
+  // BeginDownloadItem then starts none).
   std::vector<DownloadItem*> plan;
-  for (std::uint32_t i = 0; i < planned; ++i) {
-    auto item = std::make_unique<DownloadItem>();
-    item->url = mirrors[i % n].url;
-    item->outputFile = m_file.load();
-    item->owner = this;
-    item->rangeStart = i * size;
-    item->position = i * size;
-    item->end = (i == planned - 1) ? total - 1 : i * size + size - 1;
-    item->lastDataTime = now;
-    item->startTime = now;
-    plan.push_back(m_segments.Insert(std::move(item)));
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    if (m_closing.load() || m_stopped.load()) return E_ABORT;
+    m_downloadedSize.store(0);
+    const auto perUrl = static_cast<std::uint32_t>(m_threadsPerUrl.load());
+    const std::uint32_t total = m_totalSize.load();
+    // A package smaller than the plan gets one-byte segments, never empty ones.
+    const std::uint32_t planned = std::max(1u, std::min(n * perUrl, total));
+    m_segmentCount.store(static_cast<int>(planned));
+    m_mirrorsInUse.store(static_cast<int>(n));
+    m_segments.Clear();
+    m_segments.ResetChunks(ChunkCount());
+    m_running.store(true);
+
+    const std::uint32_t size = total / planned;
+    // Every planned segment is in the map before the first transfer starts, so
+    // that an early finish never sees a partial plan as the whole download.
+    const std::uint32_t now = Now();
+    for (std::uint32_t i = 0; i < planned; ++i) {
+      auto item = std::make_unique<DownloadItem>();
+      item->url = mirrors[i % n].url;
+      item->outputFile = m_file.load();
+      item->owner = this;
+      item->rangeStart = i * size;
+      item->position = i * size;
+      item->end = (i == planned - 1) ? total - 1 : i * size + size - 1;
+      item->lastDataTime = now;
+      item->startTime = now;
+      plan.push_back(m_segments.Insert(std::move(item)));
+    }
   }
   for (DownloadItem* item : plan) BeginDownloadItem(item);
   m_dispatchThread = std::thread(&DownloaderCurl::RunDispatcher, this);
@@ -481,6 +486,7 @@ void DownloaderCurl::Dispatch() {
       }
       if (!keepGoing) break;
     }
+    m_sweeps.fetch_add(1);
     if (!keepGoing) break;
   }
   // The download ended without a verdict (a segment failed for good): the image decides.
