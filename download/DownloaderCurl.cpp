@@ -339,6 +339,9 @@ HRESULT DownloaderCurl::FetchCfgOnce(DownloadItem* item) {
   if (item->outputFile == kNoFile) item->outputFile = OpenCfgFile(m_cfgPath);
   if (item->outputFile == kNoFile) return E_FAIL;
   item->position = 0;
+  // Another attempt after a failed one (a stop, state 1, stays).
+  int failed = kItemFailed;
+  item->state.compare_exchange_strong(failed, kItemRunning);
   CURLcode result = CURLE_FAILED_INIT;
   if (CURL* curl = curl_easy_init()) {
     const std::string proxy = GetProxy();
