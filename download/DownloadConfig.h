@@ -1,7 +1,10 @@
 #pragma once
 // The download descriptor as the engine holds it: the package size, up to ten
 // mirror URLs and the MD5 digests of the whole package and of each 1 MiB chunk,
-// together with the local file the package is written to.
+// together with the local file the package is written to. Where the engine
+// goes beyond the plain segmented download (end game, early chunk checks,
+// silence judged per mirror, ...) is listed beside its timing, DispatchTiming
+// in download/SegmentMap.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
 
 #include "app/Log.h"
 #include "download/Md5.h"
+#include "download/TransferRules.h"
 #include "platform/Clock.h"
 #include "platform/UserFiles.h"
 
@@ -54,6 +56,11 @@ constexpr const char* kResultNames[] = {
 };
 
 std::once_flag g_curlInit;
+
+// The engine whose descriptor thread this is (nullptr on every other thread):
+// a BeginDownload made there continues the start the owner asked for, so a
+// stop the owner sent meanwhile stands.
+thread_local const DownloaderCurl* t_descriptorEngine = nullptr;
 
 // Characters of a UTF-8 text (bytes that do not continue a sequence).
 std::size_t Utf8Length(const std::string& text) {
@@ -109,6 +116,7 @@ bool CreateDownloader(std::unique_ptr<IDownloader>* downloader) {
 }
 
 DownloaderCurl::DownloaderCurl() : m_pinger(std::make_shared<IcmpHostPinger>()) {
+  m_probeKey.owner = this;
   std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
@@ -119,9 +127,11 @@ HRESULT DownloaderCurl::BeginDownloadFromData(const char* data, std::size_t leng
   std::optional<std::string> text;
   if (data != nullptr) text.emplace(data, strnlen(data, length));
   m_targetPath = targetPath;
+  ClearStop();
   m_running.store(true);
   // The thread owns its own copy of the text: no record is shared between engines.
   m_cfgThread = std::thread([this, text = std::move(text)] {
+    t_descriptorEngine = this;
     const HRESULT hr = text ? LoadCfgData(text->c_str(), text->size()) : LoadCfgData(nullptr, 0);
     if (hr == S_OK) {
       WriteLog("%s : succeed.", kCfgThreadLog);
@@ -150,7 +160,20 @@ HRESULT DownloaderCurl::LoadCfgData(const char* data, std::size_t length) {
   return hr;
 }
 
+bool DownloaderCurl::OnDescriptorThread() const { return t_descriptorEngine == this; }
+
+void DownloaderCurl::ClearStop() {
+  m_stopped.store(false);
+  m_stopRequested.store(false);
+  m_probeKey.state = kItemRunning;
+}
+
 void DownloaderCurl::EndFailedLoad() {
+  // A stopped download ends without a notification.
+  if (StopRequested()) {
+    m_running.store(false);
+    return;
+  }
   m_running.store(false);
   int expected = m_state.load();
   while (expected != kDownloadNeedUpdate && !m_state.compare_exchange_weak(expected, kDownloadFailed)) {
@@ -168,7 +191,8 @@ HRESULT DownloaderCurl::LoadCfg(std::shared_ptr<IXMLParse> parser, const std::st
   DownloadConfig config;
   const HRESULT hr = ReadDescriptor(*parser, targetPath, config);
   if (hr != S_OK) return hr;
-  if (IsAlreadyDownloaded(config)) return S_OK;
+  if (StopRequested() && OnDescriptorThread()) return E_ABORT;
+  if (IsAlreadyDownloaded(config)) return StopRequested() && OnDescriptorThread() ? E_ABORT : S_OK;
   return BeginDownload(config);
 }
 
@@ -245,6 +269,9 @@ bool DownloaderCurl::IsAlreadyDownloaded(const DownloadConfig& config) {
   if (!IsRegularFile(config.targetPath)) return false;
   std::string digest;
   if (!Md5::OfFile(config.targetPath, digest) || digest != config.fileHash) return false;
+  // Under the file lock against StopDownload: a stop that came first stands.
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  if (StopRequested() && OnDescriptorThread()) return true;
   // Outcome first, then the notification, so an owner woken by it reads the final values.
   SetResultCode(DownloadResult::NoNeedDownload);
   m_running.store(false);
@@ -253,13 +280,10 @@ bool DownloaderCurl::IsAlreadyDownloaded(const DownloadConfig& config) {
   return true;
 }
 
-int DownloaderCurl::OpenOutputFile(const std::string& path) {
-  return platform::OpenUserFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-}
-
 // ---- descriptor from a file ----
 
 HRESULT DownloaderCurl::BeginDownloadFromFile(const std::string& cfgPath, const std::string& targetPath) {
+  if (!OnDescriptorThread()) ClearStop();
   std::shared_ptr<IXMLParse> parser;
   if (CreateXMLParse(&parser) != S_OK || !parser->LoadFromFile(cfgPath)) {
     SetResultCode(DownloadResult::ConfigLoadError);
@@ -285,6 +309,7 @@ HRESULT DownloaderCurl::BeginDownloadFromUrl(const std::string& url, const std::
     return E_INVALIDARG;
   }
   if (m_cfgThread.joinable()) m_cfgThread.join();
+  ClearStop();
 
   auto item = std::make_unique<DownloadItem>();
   item->id = 0;
@@ -293,23 +318,31 @@ HRESULT DownloaderCurl::BeginDownloadFromUrl(const std::string& url, const std::
   item->end = GetDownloadFileLenth(url);
   item->owner = this;
   item->startTime = platform::GetTickCount32();
-  item->outputFile = OpenOutputFile(cfgPath);
-  if (item->outputFile == kNoFile) return E_INVALIDARG;
+  item->outputFile = OpenCfgFile(cfgPath);
+  if (item->outputFile == kNoFile) {
+    SetResultCode(DownloadResult::ConfigDownloadError);
+    return E_INVALIDARG;
+  }
 
   m_cfgPath = cfgPath;
   m_targetPath = targetPath;
   m_cfgItem = std::move(item);
   m_running.store(true);
-  m_cfgThread = std::thread([this, record = m_cfgItem.get()] { RunUrlThread(record); });
+  m_cfgThread = std::thread([this, record = m_cfgItem.get()] {
+    t_descriptorEngine = this;
+    RunUrlThread(record);
+  });
   WriteLog("Download_BeginDownload : Download link id(%d) thread(%d).", m_cfgItem->id, ThreadLogId(m_cfgThread));
   return S_OK;
 }
 
 HRESULT DownloaderCurl::FetchCfgOnce(DownloadItem* item) {
-  if (item->outputFile == kNoFile) {
-    item->outputFile = OpenOutputFile(m_cfgPath);
-  }
+  if (item->outputFile == kNoFile) item->outputFile = OpenCfgFile(m_cfgPath);
+  if (item->outputFile == kNoFile) return E_FAIL;
   item->position = 0;
+  // Another attempt after a failed one (a stop, state 1, stays).
+  int failed = kItemFailed;
+  item->state.compare_exchange_strong(failed, kItemRunning);
   CURLcode result = CURLE_FAILED_INIT;
   if (CURL* curl = curl_easy_init()) {
     const std::string proxy = GetProxy();
@@ -327,6 +360,8 @@ HRESULT DownloaderCurl::FetchCfgOnce(DownloadItem* item) {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kProbeUserAgent);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    AllowOnlyHttp(curl);
+    TrackSockets(curl, item);
     if (!proxy.empty()) {
       curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
       curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
@@ -336,6 +371,7 @@ HRESULT DownloaderCurl::FetchCfgOnce(DownloadItem* item) {
     item->transfer = nullptr;
     curl_easy_cleanup(curl);
   }
+  LogIfSchemeRefused(result, item->url);
   item->transferResult = static_cast<int>(result);
   item->endTime = platform::GetTickCount32();
   if (item->state.load() != kItemDone) item->state = result == CURLE_OK ? kItemCompleted : kItemFailed;
@@ -365,6 +401,10 @@ void DownloaderCurl::RunUrlThread(DownloadItem* item) {
   }
   if (item->outputFile != kNoFile) ::close(item->outputFile);
   item->outputFile = kNoFile;
+  if (StopRequested()) {
+    m_running.store(false);
+    return;
+  }
   SetResultCode(DownloadResult::ConfigDownloadError);
   WriteLog("%s : error.", kCfgThreadLog);
   EndFailedLoad();
@@ -384,9 +424,23 @@ HRESULT DownloaderCurl::OnCfgDownloaded(DownloadItem* item) {
   return hr;
 }
 
+int DownloaderCurl::OpenCfgFile(const std::string& path) {
+  int error = 0;
+  const int file = OpenOutputFile(path, error);
+  if (file == kNoFile) {
+    WriteLog("%s : cannot open %s for writing: %s.", kCfgThreadLog, path.c_str(), std::strerror(error));
+  }
+  return file;
+}
+
 void DownloaderCurl::JoinDescriptorThread() {
   m_stopRequested.store(true);
-  if (m_cfgItem) m_cfgItem->state = kItemDone;
+  m_probeKey.state = kItemDone;
+  AbortTransfer(&m_probeKey);
+  if (m_cfgItem) {
+    m_cfgItem->state = kItemDone;
+    AbortTransfer(m_cfgItem.get());
+  }
   if (m_cfgThread.joinable()) m_cfgThread.join();
   if (m_cfgItem && m_cfgItem->outputFile != kNoFile) {
     ::close(m_cfgItem->outputFile);

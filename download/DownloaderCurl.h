@@ -43,10 +43,6 @@ class DownloaderCurl : public IDownloader {
   // User agent of the descriptor transfer and the size probe.
   static constexpr const char* kProbeUserAgent = "Lavf/55.13.102";
 
-  // Opens (creates or empties) a file the engine writes, the package or its
-  // descriptor; in the desktop user's home as that user. A descriptor or -1.
-  static int OpenOutputFile(const std::string& path);
-
   DownloaderCurl();
   // Stops the engine and joins every thread it started before releasing anything.
   ~DownloaderCurl() override;
@@ -106,7 +102,8 @@ class DownloaderCurl : public IDownloader {
   // fetch a bad one again at once (on unless turned off; the final check of the
   // whole image runs either way).
   void SetEarlyChunkCheck(bool on) { m_earlyChunkCheck.store(on); }
-  // Threads per mirror the next plan uses (raised to 5 when the CDN is alone).
+  // Threads per mirror: the one value the plan uses, set by BeginDownload from
+  // the descriptor (2 when out of range) and raised to 5 when the CDN is alone.
   int GetThreadsPerUrl() const { return m_threadsPerUrl.load(); }
 
   // "host[:port]" between "http://" and "/download/"; false when the URL has none.
@@ -127,7 +124,19 @@ class DownloaderCurl : public IDownloader {
   // Asks probing to stop and waits for the descriptor thread. The destructor calls
   // this before anything else.
   void JoinDescriptorThread();
+  // Waits for the descriptor thread to end on its own (tests; owner's thread).
+  void WaitForDescriptorThread() {
+    if (m_cfgThread.joinable()) m_cfgThread.join();
+  }
   bool StopRequested() const { return m_stopRequested.load(); }
+  // True on this engine's descriptor thread.
+  bool OnDescriptorThread() const;
+  // A new start by the owner: an earlier stop no longer applies.
+  void ClearStop();
+  // Whether the dispatcher has put a mirror in bad standing (tests of the schedule).
+  bool IsMirrorPenalized(const std::string& url) const { return m_segments.IsPenalized(url); }
+  // Sweeps the dispatcher has made so far (tests order themselves by it).
+  int SweepCount() const { return m_sweeps.load(); }
 
   // The descriptor the download runs on; written on the descriptor thread
   // before any segment starts, read-only afterwards.
@@ -162,6 +171,8 @@ class DownloaderCurl : public IDownloader {
   void RunDataThread(std::string data);
   void RunUrlThread(DownloadItem* item);
   HRESULT FetchCfgOnce(DownloadItem* item);
+  // Opens the fetched descriptor's file (a link is refused); -1 on failure, logged.
+  int OpenCfgFile(const std::string& path);
 
   mutable std::mutex m_textMutex;  // guards the texts below
   std::string m_lastFailLink;
@@ -213,6 +224,9 @@ class DownloaderCurl : public IDownloader {
   void TrackSocket(DownloadItem* item, int socket);
   void ForgetSocket(DownloadItem* item, int socket);
   void AbortTransfer(DownloadItem* item);
+  // Gives a transfer tracked sockets under `key` (a segment, the descriptor
+  // record or the probe key), so that a stop shuts them down at once.
+  void TrackSockets(void* curl, DownloadItem* key);
   // Inserts a new segment on `url` for [start, end] modelled on `model`.
   DownloadItem* AddSegment(const DownloadItem& model, const std::string& url, std::uint32_t start,
                            std::uint32_t end, bool repair = false);
@@ -222,8 +236,15 @@ class DownloaderCurl : public IDownloader {
   bool GetBestURL(const std::string& excluded, std::string& url, bool allowPenalized = true);
   // Same, excluding every url of the set.
   bool GetBestURL(const std::set<std::string>& excluded, std::string& url, bool allowPenalized = true);
-  // The CDN url when the CDN is in reserve and not `excluded`; marks the CDN used.
+  // The CDN url when the CDN is in reserve and not `excluded`. Looking does not
+  // mark the CDN used: NoteReplacement does, once the choice is acted on.
   bool TakeCdn(const std::string& excluded, std::string& url);
+  // A segment is about to start on `url` in place of another source: when that
+  // is the CDN, the CDN counts as used.
+  void NoteReplacement(const std::string& url);
+  // Stores [data, data + length) at `offset` in the target file; false (with the
+  // error logged and the download ended as failed) when the file refuses it.
+  bool WriteToFile(int file, const char* data, std::size_t length, std::uint32_t offset);
   // Closes the target file and releases the image (takes the file lock).
   void CloseFile();
   void StopDispatcher();
@@ -270,7 +291,8 @@ class DownloaderCurl : public IDownloader {
   bool m_undigestedRefetched = false;    // chunks without digest fetched again (file lock)
   std::atomic<bool> m_repaired{false};
   std::atomic<bool> m_closing{false};    // the engine is being destroyed
-  std::atomic<bool> m_stopped{false};    // StopDownload was called: no end notification follows
+  std::atomic<bool> m_stopped{false};
+  std::atomic<int> m_sweeps{0};          // dispatcher sweeps made    // StopDownload was called: no end notification follows
   std::string m_cdnUrl;                  // set before segments start, read-only afterwards
   bool m_cdnAvailable = false;
   SegmentMap m_segments;
@@ -280,6 +302,8 @@ class DownloaderCurl : public IDownloader {
   bool m_sweepRequested = false;  // m_dispatchMutex
   std::mutex m_socketMutex;
   std::multimap<DownloadItem*, int> m_sockets;  // open sockets per segment (m_socketMutex)
+  // Key of the probes' sockets; its state is 1 once a stop was asked for.
+  DownloadItem m_probeKey;
 };
 
 }  // namespace orvane

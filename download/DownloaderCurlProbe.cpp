@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <memory>
 
 #include "app/Log.h"
 #include "download/DownloaderCurl.h"
+#include "download/TransferRules.h"
 
 namespace orvane {
 
@@ -33,6 +35,20 @@ std::size_t AppendText(char* data, std::size_t size, std::size_t count, void* co
   if (text->size() + total > kMaxTextBytes) return 0;  // more than any load-check answer
   text->append(data, total);
   return total;
+}
+
+// Aborts a probe once the engine is asked to stop.
+int ProbeProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(context);
+  return stop->load() ? 1 : 0;
+}
+
+// What every probe transfer shares: http and https only, ends on a stop.
+void ApplyProbeRules(CURL* curl, const std::atomic<bool>& stop) {
+  AllowOnlyHttp(curl);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProbeProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
 }
 
 void ApplyProxy(CURL* curl, const std::string& proxy) {
@@ -109,8 +125,11 @@ std::uint32_t DownloaderCurl::GetDownloadFileLenth(const std::string& url) {
     const long timeoutMs = static_cast<long>(m_sizeProbeTimeoutMs.load());
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, std::min(kSizeProbeConnectTimeoutMs, timeoutMs));
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, timeoutMs);
+    ApplyProbeRules(curl.get(), m_stopRequested);
+    TrackSockets(curl.get(), &m_probeKey);
     ApplyProxy(curl.get(), proxy);
     result = curl_easy_perform(curl.get());
+    LogIfSchemeRefused(result, url);
     if (result == CURLE_OK) {
       curl_off_t reported = -1;
       if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reported) == CURLE_OK) length = reported;
@@ -131,6 +150,8 @@ std::string DownloaderCurl::HttpGetText(const std::string& url) {
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, kLoadCheckTimeoutSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendText);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &text);
+    ApplyProbeRules(curl.get(), m_stopRequested);
+    TrackSockets(curl.get(), &m_probeKey);
     ApplyProxy(curl.get(), GetProxy());
     result = curl_easy_perform(curl.get());
   }
@@ -153,7 +174,6 @@ HRESULT DownloaderCurl::CheckDownload(const DownloadConfig& config) {
     m_allUrlCfg.clear();
   }
   m_cdnUsed.store(false);
-  m_threadsPerUrl.store(config.threadsPerUrl);
 
   std::vector<UrlCfg> all;
   std::vector<UrlCfg> candidates;
@@ -170,7 +190,7 @@ HRESULT DownloaderCurl::CheckDownload(const DownloadConfig& config) {
       continue;
     }
     std::uint32_t rtt = 0;
-    const bool answered = CheckPing(entry.url, rtt);
+    const bool answered = !StopRequested() && CheckPing(entry.url, rtt);
     entry.pingTime = answered ? rtt : 0;
     WriteLog("Download_CheckPing: ID(%d), Invalid(%s), time(%d).", i, TrueFalse(answered),
              static_cast<int>(entry.pingTime));
@@ -201,7 +221,6 @@ HRESULT DownloaderCurl::CheckDownload(const DownloadConfig& config) {
     WriteLog("Download_CheckDownload: Using Ama now.");
     if (cdn) {
       used.push_back(*cdn);
-      m_config.threadsPerUrl = DownloadConfig::kCdnOnlyThreadsPerUrl;
       m_threadsPerUrl.store(DownloadConfig::kCdnOnlyThreadsPerUrl);
     } else {
       WriteLog("Download_CheckDownload: ERROR : con't find Ama now.");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "app/Log.h"
 #include "download/DownloaderCurl.h"
+#include "download/TransferRules.h"
 #include "platform/Clock.h"
 
 namespace orvane {
@@ -55,8 +57,11 @@ struct SegmentTransfer {
   // or handed over ends at once rather than at its next progress call, which a
   // silent connection only gets once a second.
   static curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
-    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     auto* item = static_cast<DownloadItem*>(user);
+    // A segment stopped or handed over before it connected makes no connection.
+    const int state = item->state.load();
+    if (state == kItemDone || state == kItemFailed) return CURL_SOCKET_BAD;
+    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (socket != CURL_SOCKET_BAD && item->owner != nullptr) item->owner->TrackSocket(item, socket);
     return socket;
   }
@@ -67,13 +72,14 @@ struct SegmentTransfer {
   }
 
   // Nonzero aborts the transfer: the segment was stopped, handed over or failed,
-  // or the engine is going away.
+  // the download has ended, or the engine is going away.
   static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* item = static_cast<DownloadItem*>(user);
     if (item == nullptr) return 1;
     const int state = item->state.load();
     if (state == kItemDone || state == kItemFailed) return 1;
-    return (item->owner != nullptr && item->owner->m_closing.load()) ? 1 : 0;
+    const DownloaderCurl* owner = item->owner;
+    return (owner != nullptr && (owner->m_closing.load() || !owner->m_running.load())) ? 1 : 0;
   }
 };
 
@@ -115,11 +121,18 @@ void DownloaderCurl::RetireSegments() {
 }
 
 HRESULT DownloaderCurl::BeginDownload(const DownloadConfig& config) {
+  // Called by the owner, this is a new start; on the descriptor thread it
+  // continues the owner's start, and a stop sent meanwhile stands.
+  if (!OnDescriptorThread()) ClearStop();
   RetireSegments();
-  m_stopped.store(false);
+  if (StopRequested()) return E_ABORT;
   m_config = config;
+  const int perUrl = config.threadsPerUrl;
+  m_threadsPerUrl.store(perUrl >= 1 && perUrl <= 10 ? perUrl : DownloadConfig::kDefaultThreadsPerUrl);
   m_totalSize.store(static_cast<std::uint32_t>(config.size));
-  if (CheckDownload(config) != S_OK) {
+  const HRESULT probed = CheckDownload(config);
+  if (StopRequested()) return E_ABORT;
+  if (probed != S_OK) {
     WriteLog("Error : BeginDownload (CheckDownload(siItem) != S_OK).");
     SetResultCode(DownloadResult::DownloadCheckUrlError);
     return E_FAIL;
@@ -135,7 +148,10 @@ HRESULT DownloaderCurl::BeginDownload(const DownloadConfig& config) {
   }
   const auto total = static_cast<std::uint32_t>(config.size);
   {
+    // Under the file lock a stop either came before (nothing is opened) or
+    // waits until the plan has started, and then ends it.
     std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    if (m_stopped.load() || m_closing.load()) return E_ABORT;
     m_totalSize.store(total);
     // The image starts as zeros.
     m_image.reset(static_cast<std::uint8_t*>(std::calloc(total, 1)));
@@ -146,23 +162,47 @@ HRESULT DownloaderCurl::BeginDownload(const DownloadConfig& config) {
     m_coverage.Reset(total, DownloadConfig::kChunkSize);
     m_earlyRepairs.assign(m_coverage.ChunkCount(), 0);
     m_badChunks.clear();
-    m_file = OpenOutputFile(config.targetPath);
+    int error = 0;
+    m_file = OpenOutputFile(config.targetPath, error);
     WriteLog("Download_BeginDownload : OpenFile(%d), FileSize(%d), Mutex(%d), File(%s).", m_file.load(),
              static_cast<int>(total), 1, config.targetPath.c_str());
+    if (m_file.load() < 0 && error == ELOOP) {
+      // A link in the target's place is never written through.
+      WriteLog("Download_BeginDownload : the target is a symbolic link, refused.");
+      m_image.reset();
+      SetResultCode(DownloadResult::DownloadExeError);
+      m_state.store(kDownloadFailed);
+      m_running.store(false);
+      Notify(kNotifyFailed, 0, 0);
+      return E_FAIL;
+    }
   }
   return InitDownload();
 }
 
 HRESULT DownloaderCurl::StopDownload() {
-  m_stopped.store(true);
-  m_running.store(false);
+  {
+    // Under the file lock: no segment starts once this is set (BeginDownloadItem
+    // and InitDownload look under the same lock), and no check is half done.
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    m_stopped.store(true);
+    m_stopRequested.store(true);
+    m_running.store(false);
+    m_segments.SetAllStates(kItemDone);
+  }
+  // A descriptor transfer or a probe ends at once too.
+  if (m_cfgItem) {
+    m_cfgItem->state = kItemDone;
+    AbortTransfer(m_cfgItem.get());
+  }
+  m_probeKey.state = kItemDone;
+  AbortTransfer(&m_probeKey);
   {
     std::lock_guard<std::mutex> lock(m_dispatchMutex);
     m_dispatchWake.notify_all();
   }
-  CloseFile();
-  m_segments.SetAllStates(kItemDone);
   for (DownloadItem* item : m_segments.Items()) AbortTransfer(item);
+  CloseFile();
   m_totalSize.store(0);
   m_downloadedSize.store(0);
   return S_OK;
@@ -181,35 +221,40 @@ HRESULT DownloaderCurl::InitDownload() {
     SetResultCode(DownloadResult::DownloadUrlCountError);
     return E_INVALIDARG;
   }
-  if (m_closing.load()) return E_ABORT;
-  m_downloadedSize.store(0);
-  const int configured = m_config.threadsPerUrl;
-  const std::uint32_t perUrl = (configured >= 1 && configured <= 10) ? configured : 2;
-  const std::uint32_t total = m_totalSize.load();
-  // A package smaller than the plan gets one-byte segments, never empty ones.
-  const std::uint32_t planned = std::max(1u, std::min(n * perUrl, total));
-  m_segmentCount.store(static_cast<int>(planned));
-  m_mirrorsInUse.store(static_cast<int>(n));
-  m_segments.Clear();
-  m_segments.ResetChunks(ChunkCount());
-  m_running.store(true);
-
-  const std::uint32_t size = total / planned;
-  // Every planned segment is in the map before the first transfer starts, so
-  // that an early finish never sees a partial plan as the whole download.
-  const std::uint32_t now = Now();
+  // The plan is made under the file lock: a stop comes before it (nothing is
+  // planned) or after (every planned segment is in the map and is stopped;
+  // BeginDownloadItem then starts none).
   std::vector<DownloadItem*> plan;
-  for (std::uint32_t i = 0; i < planned; ++i) {
-    auto item = std::make_unique<DownloadItem>();
-    item->url = mirrors[i % n].url;
-    item->outputFile = m_file.load();
-    item->owner = this;
-    item->rangeStart = i * size;
-    item->position = i * size;
-    item->end = (i == planned - 1) ? total - 1 : i * size + size - 1;
-    item->lastDataTime = now;
-    item->startTime = now;
-    plan.push_back(m_segments.Insert(std::move(item)));
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    if (m_closing.load() || m_stopped.load()) return E_ABORT;
+    m_downloadedSize.store(0);
+    const auto perUrl = static_cast<std::uint32_t>(m_threadsPerUrl.load());
+    const std::uint32_t total = m_totalSize.load();
+    // A package smaller than the plan gets one-byte segments, never empty ones.
+    const std::uint32_t planned = std::max(1u, std::min(n * perUrl, total));
+    m_segmentCount.store(static_cast<int>(planned));
+    m_mirrorsInUse.store(static_cast<int>(n));
+    m_segments.Clear();
+    m_segments.ResetChunks(ChunkCount());
+    m_running.store(true);
+
+    const std::uint32_t size = total / planned;
+    // Every planned segment is in the map before the first transfer starts, so
+    // that an early finish never sees a partial plan as the whole download.
+    const std::uint32_t now = Now();
+    for (std::uint32_t i = 0; i < planned; ++i) {
+      auto item = std::make_unique<DownloadItem>();
+      item->url = mirrors[i % n].url;
+      item->outputFile = m_file.load();
+      item->owner = this;
+      item->rangeStart = i * size;
+      item->position = i * size;
+      item->end = (i == planned - 1) ? total - 1 : i * size + size - 1;
+      item->lastDataTime = now;
+      item->startTime = now;
+      plan.push_back(m_segments.Insert(std::move(item)));
+    }
   }
   for (DownloadItem* item : plan) BeginDownloadItem(item);
   m_dispatchThread = std::thread(&DownloaderCurl::RunDispatcher, this);
@@ -222,7 +267,9 @@ HRESULT DownloaderCurl::BeginDownloadItem(DownloadItem* item) {
   // Output file and owner were set when the record was made, before other
   // threads could see it.
   item->transferResult = 0;
-  if (m_closing.load()) {
+  // Under the file lock, against StopDownload: after a stop nothing starts.
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  if (m_closing.load() || m_stopped.load()) {
     item->state = kItemDone;
     return E_ABORT;
   }
@@ -246,10 +293,8 @@ HRESULT DownloaderCurl::BeginDownloadItem(DownloadItem* item) {
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kSegmentUserAgent);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &SegmentTransfer::OpenSocket);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, item);
-  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &SegmentTransfer::CloseSocket);
-  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, item);
+  TrackSockets(curl, item);
+  AllowOnlyHttp(curl);
   const std::uint32_t end = item->end.load();
   if (end <= m_totalSize.load()) {
     char range[64];
@@ -280,6 +325,7 @@ void DownloaderCurl::RunSegment(DownloadItem* item) {
     return;
   }
   const CURLcode result = curl_easy_perform(curl);
+  LogIfSchemeRefused(result, item->url);
   item->transferResult = static_cast<int>(result);
   item->endTime = Now();
   // A segment stopped or handed over meanwhile keeps its state.
@@ -319,6 +365,7 @@ std::size_t DownloaderCurl::OnSegmentData(DownloadItem* item, const char* data, 
   }
 
   const std::uint32_t now = Now();
+  if (n > 0) m_segments.NoteArrival(*item, position, now);
   const std::uint32_t elapsed = now - item->lastDataTime.load();
   if (elapsed != 0) item->speed = static_cast<std::uint32_t>(n * 1000 / elapsed);
   item->lastDataTime = now;
@@ -333,8 +380,8 @@ std::size_t DownloaderCurl::WriteData(const char* data, std::size_t length, std:
   std::size_t written = 0;
   const int file = m_file.load();
   if (file >= 0) {
-    const ssize_t result = ::pwrite(file, data, length, static_cast<off_t>(offset));
-    written = result > 0 ? static_cast<std::size_t>(result) : 0;
+    if (!WriteToFile(file, data, length, offset)) return 0;
+    written = length;
   }
   if (m_image) {
     std::memcpy(m_image.get() + offset, data, length);
@@ -346,6 +393,24 @@ std::size_t DownloaderCurl::WriteData(const char* data, std::size_t length, std:
   m_downloadedSize.store(static_cast<std::uint32_t>(downloaded));
   Notify(kNotifyProgress, static_cast<std::uint32_t>(downloaded), static_cast<long>(total));
   return written;
+}
+
+bool DownloaderCurl::WriteToFile(int file, const char* data, std::size_t length, std::uint32_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t result = ::pwrite(file, data + done, length - done, static_cast<off_t>(offset) + done);
+    if (result > 0) {
+      done += static_cast<std::size_t>(result);
+      continue;
+    }
+    if (result < 0 && errno == EINTR) continue;
+    const int error = result < 0 ? errno : ENOSPC;  // a write of nothing: the disk is full
+    WriteLog("Download_WriteData : writing %zu bytes at offset(%u) failed: %s.", length - done,
+             static_cast<unsigned>(offset + done), std::strerror(error));
+    EndFailed(DownloadResult::DownloadExeError);
+    return false;
+  }
+  return true;
 }
 
 void DownloaderCurl::CheckFinish(DownloadItem* item) {
@@ -421,6 +486,7 @@ void DownloaderCurl::Dispatch() {
       }
       if (!keepGoing) break;
     }
+    m_sweeps.fetch_add(1);
     if (!keepGoing) break;
   }
   // The download ended without a verdict (a segment failed for good): the image decides.
@@ -443,7 +509,9 @@ void DownloaderCurl::Dispatch() {
 bool DownloaderCurl::DispatchFailed(DownloadItem* item) {
   const std::uint32_t position = item->position.load();
   if (static_cast<std::uint64_t>(position) >= static_cast<std::uint64_t>(item->end.load()) + 1) {
-    item->state = kItemDone;
+    // Its range is complete (a cut transfer ends with a write error). Until its
+    // thread has reported the end, the final check still waits for it.
+    if (item->transfer.load() == nullptr) item->state = kItemDone;
     return true;
   }
   m_segments.Penalize(item->url);
@@ -460,6 +528,7 @@ bool DownloaderCurl::DispatchFailed(DownloadItem* item) {
   DownloadItem* fresh = AddSegment(*item, url, position, item->end.load());
   platform::SleepMs(GetDispatchTiming().restartDelayMs);
   item->state = kItemSuperseded;
+  NoteReplacement(url);
   BeginDownloadItem(fresh);
   return true;
 }
@@ -473,6 +542,10 @@ void DownloaderCurl::DispatchRunning(DownloadItem* item, std::uint32_t stallLimi
 }
 
 void DownloaderCurl::DispatchCompleted(DownloadItem* item) {
+  // Under the file lock no write moves a position while a range is cut, so no
+  // byte is fetched by both halves.
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  if (!m_running.load()) return;
   // Repairs are work beyond the plan: they do not hold back a split.
   if (m_segments.CountRunningWork() >= m_segmentCount.load()) return;
   // New work goes to the mirror of the completed segment. A mirror's bandwidth
@@ -504,7 +577,6 @@ void DownloaderCurl::DispatchCompleted(DownloadItem* item) {
   } else if (freedLeft + (end - *start + 1) >= m_segments.RemainingOn(picked->url)) {
     return;
   }
-  if (IsCdnUrl(freed)) m_cdnUsed.store(true);
   BeginDownloadItem(AddSegment(*picked, freed, *start, end));
   picked->end = *start - 1;  // the picked transfer is cut there by the write function
 }
@@ -521,18 +593,33 @@ bool DownloaderCurl::HandOver(DownloadItem* item) {
 
 void DownloaderCurl::MoveRest(DownloadItem* item, const std::string& url) {
   m_segments.Penalize(item->url);
-  const std::uint32_t position = item->position.load();
-  DownloadItem* fresh = AddSegment(*item, url, position, item->end.load());
-  item->end = position;
+  DownloadItem* fresh = nullptr;
+  {
+    // Under the file lock the old transfer stores nothing past the cut.
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    const std::uint32_t position = item->position.load();
+    fresh = AddSegment(*item, url, position, item->end.load());
+    item->end = position;
+    item->state = kItemDone;  // its transfer aborts at the next progress call
+  }
   platform::SleepMs(GetDispatchTiming().restartDelayMs);
-  item->state = kItemDone;  // its transfer aborts at the next progress call
   AbortTransfer(item);      // or at once, when it waits on a silent socket
+  NoteReplacement(url);
   BeginDownloadItem(fresh);
 }
 
 void DownloaderCurl::TrackSocket(DownloadItem* item, int socket) {
   std::lock_guard<std::mutex> lock(m_socketMutex);
   m_sockets.emplace(item, socket);
+  // Stopped between the check in OpenSocket and now: AbortTransfer has run.
+  if (item->state.load() == kItemDone) ::shutdown(socket, SHUT_RDWR);
+}
+
+void DownloaderCurl::TrackSockets(void* curl, DownloadItem* key) {
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &SegmentTransfer::OpenSocket);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, key);
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &SegmentTransfer::CloseSocket);
+  curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, key);
 }
 
 void DownloaderCurl::ForgetSocket(DownloadItem* item, int socket) {
@@ -578,16 +665,18 @@ bool DownloaderCurl::GetBestURL(const std::set<std::string>& excluded, std::stri
   const Silence silence{Now(), GetDispatchTiming().silenceMs};
   const std::optional<std::string> best = m_segments.BestUrl(excluded, allowPenalized, silence);
   if (!best) return false;
-  if (IsCdnUrl(*best)) m_cdnUsed.store(true);
   url = *best;
   return true;
 }
 
 bool DownloaderCurl::TakeCdn(const std::string& excluded, std::string& url) {
   if (!m_cdnAvailable || m_cdnUrl == excluded) return false;
-  m_cdnUsed.store(true);
   url = m_cdnUrl;
   return true;
+}
+
+void DownloaderCurl::NoteReplacement(const std::string& url) {
+  if (IsCdnUrl(url)) m_cdnUsed.store(true);
 }
 
 void DownloaderCurl::CloseFile() {

@@ -146,6 +146,7 @@ HRESULT DownloaderCurl::RepairData(std::uint32_t start, std::uint32_t end) {
   }
   SetRepairLink(url);
   DownloadItem* item = AddSegment(*model, url, start, end, true);
+  NoteReplacement(url);
   WriteLog("Download_RepairData : GetBestURL Info, start(%d), end(%d), ID(%d).", static_cast<int>(start),
            static_cast<int>(end), item->id);
   return BeginDownloadItem(item);

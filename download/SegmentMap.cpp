@@ -1,5 +1,8 @@
 #include "download/SegmentMap.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace orvane {
 namespace {
 
@@ -128,8 +131,32 @@ void SegmentMap::SetAllStates(int state) {
   for (const auto& [id, item] : items_) item->state = state;
 }
 
-bool Silence::Holds(const DownloadItem& item) const {
-  return limitMs != 0 && item.state.load() == kItemRunning && now - item.lastDataTime.load() >= limitMs;
+void SegmentMap::NoteArrival(const DownloadItem& item, std::uint32_t position, std::uint32_t now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  MirrorTiming& timing = timing_[item.url];
+  if (position == item.rangeStart) {
+    timing.answered = true;
+    timing.firstByteMs = std::max(timing.firstByteMs, now - item.startTime);
+  } else {
+    timing.longestGapMs = std::max(timing.longestGapMs, now - item.lastDataTime.load());
+  }
+}
+
+bool SegmentMap::IsSilent(const DownloadItem& item, Silence silence) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return IsSilentLocked(item, silence);
+}
+
+bool SegmentMap::IsSilentLocked(const DownloadItem& item, Silence silence) const {
+  if (silence.limitMs == 0 || item.state.load() != kItemRunning) return false;
+  const auto found = timing_.find(item.url);
+  const MirrorTiming shown = found == timing_.end() ? MirrorTiming{} : found->second;
+  const bool waitsForFirstByte = item.position.load() == item.rangeStart;
+  // A mirror that has never sent a first byte has shown nothing to judge by.
+  if (waitsForFirstByte && !shown.answered) return false;
+  const std::uint32_t expected = waitsForFirstByte ? shown.firstByteMs : shown.longestGapMs;
+  const std::uint64_t limit = std::max<std::uint64_t>(silence.limitMs, std::uint64_t{kSilenceFactor} * expected);
+  return silence.now - item.lastDataTime.load() >= limit;
 }
 
 std::optional<std::string> SegmentMap::BestUrl(const std::set<std::string>& excluded, bool allowPenalized,
@@ -137,7 +164,7 @@ std::optional<std::string> SegmentMap::BestUrl(const std::set<std::string>& excl
   std::lock_guard<std::mutex> lock(mutex_);
   std::set<std::string> silent;
   for (const auto& [id, item] : items_) {
-    if (silence.Holds(*item)) silent.insert(item->url);
+    if (IsSilentLocked(*item, silence)) silent.insert(item->url);
   }
   for (const bool passOverPenalized : {true, false}) {
     if (!passOverPenalized && !allowPenalized) break;
@@ -164,7 +191,7 @@ DownloadItem* SegmentMap::LongestSilent(Silence silence, const std::string& spar
   DownloadItem* longest = nullptr;
   std::uint32_t longestMs = 0;
   for (const auto& [id, item] : items_) {
-    if (!silence.Holds(*item) || item->url == spared || item->Remaining() == 0) continue;
+    if (!IsSilentLocked(*item, silence) || item->url == spared || item->Remaining() == 0) continue;
     const std::uint32_t quietMs = silence.now - item->lastDataTime.load();
     if (longest == nullptr || quietMs > longestMs) {
       longest = item.get();
@@ -204,6 +231,7 @@ void SegmentMap::ResetChunks(std::size_t chunkCount) {
   mirrors_.clear();
   suspects_.clear();
   penalized_.clear();
+  timing_.clear();
 }
 
 int SegmentMap::MirrorIndexLocked(const std::string& url) {

@@ -18,6 +18,26 @@
 
 namespace orvane {
 
+// Where this engine goes beyond the plain segmented scheme (every one of these
+// is on in the installer; tests change only how long things take):
+// - End game: when a mirror's segment completes and that mirror has nothing
+//   left, it takes over the rest of a silent segment at once instead of
+//   waiting out the stall limit, also after 90 % of the package has arrived.
+//   A segment is silent only against what its own mirror has shown: longer
+//   than twice the slowest first byte it has sent (a mirror that has not yet
+//   sent a first byte is never silent; the stall limit and libcurl's low
+//   speed limit judge it), or twice its longest gap between two blocks, and
+//   never under `silenceMs`. A slow link is thus not mistaken for a dead one.
+// - Splits go to the mirror whose segment completed (sweep on completion).
+// - Each 1 MiB chunk is checked as soon as all its bytes are stored, and a bad
+//   one is fetched again at once from a mirror known to be good.
+// - A write the target file refuses (full disk, I/O error, size limit) ends
+//   the download as failed with DownloadExeError.
+// - StopDownload ends every stage (descriptor fetch, probing, planning,
+//   transfers, repairs, final check); nothing starts after it.
+// - Every transfer speaks only http and https, redirects included; the
+//   target and the fetched descriptor are never written through a link.
+//
 // Timing of the dispatcher. The defaults are the production values; tests
 // shorten them so that stalls are handed over without waiting seconds.
 struct DispatchTiming {
@@ -25,8 +45,9 @@ struct DispatchTiming {
   std::uint32_t stallLimitMs = 6000;   // silence after which a segment is handed over
   std::uint32_t restartDelayMs = 20;   // wait before a restarted or handed-over segment starts
   std::uint32_t lowSpeedTimeSec = 5;   // a transfer below 1 byte/s for this long fails
-  // A running segment that has received nothing for this long is silent: its
-  // mirror gets no new work, and a mirror gone idle takes over its rest.
+  // Least quiet time after which a running segment can count as silent (its
+  // mirror then gets no new work, and a mirror gone idle takes over its rest);
+  // the mirror's own first-byte time and gaps raise it (see above).
   std::uint32_t silenceMs = 1000;
   // A segment that completes wakes the dispatcher at once, so that the idle
   // mirror gets work without waiting for the next sweep.
@@ -35,12 +56,11 @@ struct DispatchTiming {
 DispatchTiming GetDispatchTiming();
 void SetDispatchTiming(const DispatchTiming& timing);
 
-// When a running segment counts as silent: nothing received for `limitMs`
-// (0: never) up to tick `now`.
+// The moment and the least quiet time (0: nothing is ever silent) by which
+// the segment map judges silence; each mirror's own timing raises the limit.
 struct Silence {
   std::uint32_t now = 0;
   std::uint32_t limitMs = 0;
-  bool Holds(const DownloadItem& item) const;
 };
 
 class SegmentMap {
@@ -88,6 +108,11 @@ class SegmentMap {
                                      Silence silence = {}) const;
   // The running record silent longest, on any url but `spared`; nullptr when none is silent.
   DownloadItem* LongestSilent(Silence silence, const std::string& spared) const;
+  // Notes a block arriving for `item` at tick `now` (write function, before the
+  // record's last data time moves): `position` == rangeStart marks its first.
+  void NoteArrival(const DownloadItem& item, std::uint32_t position, std::uint32_t now);
+  // Whether `item` is silent by `silence` and its mirror's timing.
+  bool IsSilent(const DownloadItem& item, Silence silence) const;
   // Puts a mirror in bad standing: it stalled, failed a transfer or sent bad data.
   void Penalize(const std::string& url);
   bool IsPenalized(const std::string& url) const;
@@ -106,6 +131,8 @@ class SegmentMap {
   std::set<std::string> Suspects() const;
 
   static constexpr std::uint32_t kChunkSize = 1048576;
+  // A segment is silent after this many times what its mirror has shown.
+  static constexpr std::uint32_t kSilenceFactor = 2;
 
   // Where a running segment at `position` ending at `end` is split: position +
   // half of end - position, when that length is at least `minLength`.
@@ -113,7 +140,14 @@ class SegmentMap {
                                                  std::uint32_t minLength);
 
  private:
+  // What a mirror has shown: its slowest first byte and its longest gap.
+  struct MirrorTiming {
+    bool answered = false;
+    std::uint32_t firstByteMs = 0;
+    std::uint32_t longestGapMs = 0;
+  };
   int MirrorIndexLocked(const std::string& url);
+  bool IsSilentLocked(const DownloadItem& item, Silence silence) const;
 
   mutable std::mutex mutex_;
   std::map<int, std::unique_ptr<DownloadItem>> items_;
@@ -122,6 +156,7 @@ class SegmentMap {
   std::vector<std::uint32_t> chunkWriters_;   // per chunk, a bit per mirror index
   std::set<std::string> suspects_;
   std::set<std::string> penalized_;
+  std::map<std::string, MirrorTiming> timing_;
 };
 
 }  // namespace orvane

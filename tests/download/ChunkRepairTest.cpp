@@ -294,18 +294,36 @@ TEST(ChunkRangeTest, IgnoredRangeIsCutAtTheSegmentEndAndRepaired) {
   const std::map<int, DownloadItem> items = engine.Segments();
   SCOPED_TRACE(Describe(items));
   SCOPED_TRACE(::testing::PrintToString(log.StartingWith("Download_")));
-  // Segment 1 stored exactly its own length, then its transfer was cut.
+  // Segment 1 stored its own length and no more (its range may have been
+  // halved by a split first), then its transfer was cut.
   const DownloadItem& cut = items.at(1);
   EXPECT_EQ(cut.position.load(), cut.end.load() + 1);
   EXPECT_NE(cut.transferResult.load(), 0);
   EXPECT_TRUE(cut.state.load() == kItemDone || cut.state.load() == kItemFailed);
-  // The chunks it filled with misplaced bytes were fetched again from mirror 0.
-  ASSERT_GT(items.size(), 2u);
+  // Every chunk it filled with misplaced bytes was fetched again, by a repair
+  // from mirror 0; nothing beyond the plan came from mirror 1.
+  const std::uint32_t firstBad = cut.rangeStart / kChunk;
+  const std::uint32_t lastBad = cut.end.load() / kChunk;
+  int repairs = 0;
+  for (std::uint32_t chunk = firstBad; chunk <= lastBad; ++chunk) {
+    bool refetched = false;
+    for (const auto& [id, item] : items) {
+      if (item.repair && item.rangeStart <= chunk * kChunk && item.end.load() >= std::min<std::uint64_t>(
+                                                                   (chunk + 1ull) * kChunk, set.Package().size) - 1) {
+        refetched = refetched || item.url == engine.mirrors[0];
+      }
+    }
+    EXPECT_TRUE(refetched) << "chunk " << chunk;
+  }
   for (const auto& [id, item] : items) {
     if (id >= 2) {
       EXPECT_EQ(item.url, engine.mirrors[0]) << id;
     }
+    repairs += item.repair;
   }
+  // Bounds: each bad chunk is repaired a bounded number of times, and mirror 1
+  // sent at most one package's worth.
+  EXPECT_LE(repairs, 2 * static_cast<int>(lastBad - firstBad + 1));
   EXPECT_LE(bad->PackageBytesSent(), set.Package().size);
 }
 

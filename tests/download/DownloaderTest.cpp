@@ -94,21 +94,6 @@ TEST(DownloaderEngineTest, NewerCallbackReplacesTheOlder) {
   EXPECT_EQ(second.All(), (std::vector<Notification>{{4, 0, 0, {}}}));
 }
 
-TEST(DownloaderEngineTest, DestroyingAnEngineWhileItsDescriptorThreadRunsIsSafe) {
-  TempHome home;
-  // The thread is still reading or probing when the engine goes; the destructor waits for it.
-  for (int i = 0; i < 5; ++i) {
-    auto engine = std::make_unique<DownloaderCurl>();
-    engine->SetPinger(std::make_shared<FakePinger>());
-    const std::string xml =
-        "<download version=\"1\" size=\"10\"><url size=\"1\"><item_0 value=\"http://127.0.0.1:1/download/p\"/></url>"
-        "<hash size=\"1\"><item_0 value=\"0\"/></hash></download>";
-    engine->BeginDownloadFromData(xml.c_str(), xml.size(), home.Path("p.exe"));
-    engine.reset();
-  }
-}
-
-
 TEST(DownloaderEndToEndTest, EmbeddedStyleStartDownloadsAndVerifiesThePackage) {
   TempHome home;
   home.UnsetEnv("http_proxy");

@@ -106,7 +106,7 @@ class RecordingDownloader : public DownloaderCurl {
     return started_;
   }
   // Waits for the descriptor thread (tests of the asynchronous starts).
-  void Finish() { JoinDescriptorThread(); }
+  void Finish() { WaitForDescriptorThread(); }
   // The CDN entry kept in reserve by probing.
   UrlCfg CdnEntry() const {
     std::lock_guard lock(m_urlMutex);

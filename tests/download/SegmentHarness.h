@@ -56,6 +56,9 @@ class ListedMirrorEngine : public DownloaderCurl {
     return DownloaderCurl::BeginDownloadItem(item);
   }
 
+  using DownloaderCurl::IsMirrorPenalized;
+  using DownloaderCurl::SweepCount;
+
   std::map<int, DownloadItem> Segments() const {
     DownloadStatus status;
     GetDownloadStatus(status);

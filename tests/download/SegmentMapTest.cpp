@@ -74,6 +74,8 @@ TEST(SegmentMapTest, SilentMirrorsArePassedOverAndTheLongestSilentIsFound) {
   SegmentMap map;
   Fill(map, {{"dead", 0, 9000, 0, 100}, {"dead", 3, 9500}, {"alive", 0, 100, 0, 100},
              {"slow", 0, 50, 0, 100}, {"cdn", 0, 10, 0, 100}});
+  // Every mirror sent its first byte at once, so the least quiet time judges.
+  for (DownloadItem* item : map.Items()) map.NoteArrival(*item, item->rangeStart, item->startTime);
   map.Find(0)->lastDataTime = 1000;   // silent for 3000 ms at tick 4000
   map.Find(2)->lastDataTime = 3900;
   map.Find(3)->lastDataTime = 2500;   // silent for 1500 ms
@@ -93,6 +95,46 @@ TEST(SegmentMapTest, SilentMirrorsArePassedOverAndTheLongestSilentIsFound) {
   EXPECT_EQ(map.RemainingOn("slow"), 101u);
   EXPECT_EQ(map.RemainingOn("dead"), 0u);   // the completed record does not count
   EXPECT_EQ(map.RemainingOn("gone"), 0u);
+}
+
+// Silence is judged against what the segment's own mirror has shown: its
+// slowest first byte while a transfer waits for one, its longest gap between
+// blocks once data flows; never below the least quiet time.
+TEST(SegmentMapTest, SilenceIsJudgedAgainstWhatEachMirrorHasShown) {
+  struct Row {
+    const char* name;
+    std::uint32_t firstByteMs;  // shown by an earlier transfer of the mirror (0: none answered)
+    std::uint32_t gapMs;        // longest gap shown by that transfer
+    bool receiving;             // the judged transfer has had its first byte
+    std::uint32_t quietMs;      // since its last block (or its start)
+    bool silent;
+  };
+  const Row rows[] = {
+      {"never answered, long wait", 0, 0, false, 20000, false},
+      {"slow first byte, waits less than twice it", 1500, 0, false, 2900, false},
+      {"slow first byte, waits twice it", 1500, 0, false, 3000, true},
+      {"fast first byte, the floor judges", 20, 0, false, 1000, true},
+      {"fast first byte, under the floor", 20, 0, false, 999, false},
+      {"steady stream, quiet past the floor", 20, 10, true, 1000, true},
+      {"gappy stream, quiet less than twice its gap", 20, 800, true, 1500, false},
+      {"gappy stream, quiet twice its gap", 20, 800, true, 1600, true},
+  };
+  for (const Row& row : rows) {
+    SegmentMap map;
+    Fill(map, {{"m", 3, 100, 0, 999999}, {"m", 0, 0, 5000, 999999}});
+    DownloadItem* earlier = map.Find(0);
+    if (row.firstByteMs != 0) {
+      map.NoteArrival(*earlier, earlier->rangeStart, earlier->startTime + row.firstByteMs);
+      earlier->lastDataTime = earlier->startTime + row.firstByteMs;
+      map.NoteArrival(*earlier, 4096, earlier->lastDataTime + row.gapMs);
+    }
+    DownloadItem* judged = map.Find(1);
+    judged->rangeStart = row.receiving ? 0 : 5000;
+    judged->startTime = 100000;
+    judged->lastDataTime = 100000;
+    EXPECT_EQ(map.IsSilent(*judged, Silence{100000 + row.quietMs, 1000}), row.silent) << row.name;
+    EXPECT_FALSE(map.IsSilent(*judged, Silence{100000 + row.quietMs, 0})) << row.name << ": no limit";
+  }
 }
 
 TEST(SegmentMapTest, LargestRunningSkipsOtherStatesAndEmptyRanges) {

@@ -2,6 +2,7 @@
 // hand-over of stalled segments, restarts, fatal failures and stopping.
 #include <thread>
 
+#include "platform/Clock.h"
 #include "tests/download/SegmentHarness.h"
 
 namespace orvane::test {
@@ -243,7 +244,9 @@ TEST_P(SegmentSplitThresholdTest, SplitNeedsHalfAMegabyteLeft) {
         return items.at(0).state.load() == kItemCompleted && items.at(1).position.load() == position;
       },
       5000));
-  std::this_thread::sleep_for(600ms);  // several sweeps
+  // Several sweeps look at the completed segment.
+  const int sweeps = engine.SweepCount();
+  ASSERT_TRUE(WaitFor([&] { return engine.SweepCount() >= sweeps + 3; }, 10000));
   const std::map<int, DownloadItem> items = engine.Segments();
   SCOPED_TRACE(Describe(items));
   if (row.splits) {
@@ -333,7 +336,12 @@ TEST_P(SegmentNoHandOverTest, SilentSegmentKeepsItsMirror) {
   ASSERT_EQ(engine.BeginDownload(set.Config(1)), S_OK);
   const auto stalled = static_cast<std::uint32_t>(row.stallAfter);
   ASSERT_TRUE(WaitFor([&] { return engine.Segments().at(0).position.load() == stalled; }, 5000));
-  std::this_thread::sleep_for(2000ms);  // well past the stall limit
+  // Sweeps after the segment has been quiet for longer than the stall limit
+  // (800 ms here), and for longer than twice any gap its mirror showed.
+  ASSERT_TRUE(WaitFor(
+      [&] { return platform::GetTickCount32() - engine.Segments().at(0).lastDataTime.load() > 1600; }, 10000));
+  const int sweeps = engine.SweepCount();
+  ASSERT_TRUE(WaitFor([&] { return engine.SweepCount() >= sweeps + 3; }, 10000));
   const std::map<int, DownloadItem> items = engine.Segments();
   SCOPED_TRACE(Describe(items));
   EXPECT_EQ(items.at(0).state.load(), kItemRunning);
@@ -385,6 +393,49 @@ TEST(SegmentEndGameTest, IdleMirrorTakesOverASilentSegmentAfterNinetyPercent) {
       EXPECT_NE(item.url, engine.mirrors[0]) << "segment " << id << " went back to the silent mirror";
     }
   }
+}
+
+// A mirror on a slow link answers each request's first byte after 1.5 s and
+// then streams steadily. The fast mirror finishes its own segments and the
+// halves it can take long before that, and sits idle while the slow one has
+// sent nothing yet: the slow one has shown no first byte to judge it by, so
+// it is not silent. Nothing is handed over, it is not penalised, and no byte
+// is stored twice. The end game and the least quiet time stay as installed;
+// only the sweep period is shortened.
+TEST(SegmentSlowLinkTest, SlowFirstByteIsNotTakenForSilence) {
+  DispatchTiming timing;
+  timing.periodMs = 100;
+  TimingScope scope(timing);
+  MirrorSet set(4 * 1048576);
+  ASSERT_TRUE(set.Ok());
+  MirrorOptions slowLink;
+  slowLink.firstByteDelayMs = 1500;
+  slowLink.throttle = 2 * 1048576;
+  MirrorFixture* slow = set.Add(slowLink);
+  MirrorFixture* fast = set.Add({});
+  ASSERT_TRUE(slow && fast);
+  Notifications notes;
+  ListedMirrorEngine engine;
+  engine.mirrors = {slow->Url("/download/pkg.exe"), fast->Url("/download/pkg.exe")};
+  engine.SetCallback(notes.Function());
+
+  ASSERT_EQ(engine.BeginDownload(set.Config(2)), S_OK);
+  ASSERT_EQ(notes.WaitEnd(), 5);
+  EXPECT_TRUE(set.TargetMatches());
+  const std::map<int, DownloadItem> items = engine.Segments();
+  SCOPED_TRACE(Describe(items));
+  EXPECT_FALSE(engine.IsMirrorPenalized(engine.mirrors[0]));
+  EXPECT_FALSE(engine.IsMirrorPenalized(engine.mirrors[1]));
+  std::uint64_t stored = 0;
+  long long fromSlow = 0;
+  for (const auto& [id, item] : items) {
+    EXPECT_FALSE(item.repair) << id;
+    const std::uint64_t last = std::min<std::uint64_t>(item.position.load(), std::uint64_t{item.end.load()} + 1);
+    stored += last - item.rangeStart;
+    if (item.url == engine.mirrors[0]) fromSlow += static_cast<long long>(last - item.rangeStart);
+  }
+  EXPECT_EQ(stored, set.Package().size) << "bytes stored by more than one segment";
+  EXPECT_GT(fromSlow, 0) << "the slow mirror kept and finished its segments";
 }
 
 // ---- failures ----
@@ -460,7 +511,9 @@ TEST(SegmentFailTest, StoppedDispatcherFinishesWhenTheImageVerifies) {
   const auto lastByte = static_cast<std::uint32_t>(set.Package().size - 1);
   engine.beforeStart = [&](DownloadItem* item) {
     if (item->id == 0) item->end = lastByte;
-    if (item->id == 1) std::this_thread::sleep_for(1000ms);  // segment 0 has all its bytes by then
+    if (item->id == 1) {  // starts once segment 0 has all its bytes
+      WaitFor([&] { return engine.Segments().at(0).position.load() == lastByte + 1; }, 20000);
+    }
   };
   engine.SetCallback(notes.Function());
 

@@ -13,7 +13,7 @@
 #include "app/FolderHelpers.h"
 #include "app/Log.h"
 #include "app/Startup.h"
-#include "download/DownloaderCurl.h"
+#include "download/TransferRules.h"
 #include "install/CMyRegKey.h"
 #include "install/ProductIcons.h"
 #include "platform/KnownFolders.h"
@@ -60,8 +60,9 @@ Written WriteEverything(const std::string& installFolder) {
   const std::string downloads = platform::PathAppend(platform::DownloadsFolder(), "Lumtar/Orvane");
   CreateFolderPath(downloads);
   out.target = platform::PathAppend(downloads, "LumtarOrvane_x64.exe");
-  out.cfgFd = DownloaderCurl::OpenOutputFile(out.target + ".cfg");
-  out.targetFd = DownloaderCurl::OpenOutputFile(out.target);
+  int error = 0;
+  out.cfgFd = OpenOutputFile(out.target + ".cfg", error);
+  out.targetFd = OpenOutputFile(out.target, error);
   for (const int fd : {out.cfgFd, out.targetFd}) {
     if (fd >= 0) {
       EXPECT_EQ(::write(fd, "x", 1), 1);

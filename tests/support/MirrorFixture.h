@@ -27,6 +27,8 @@ struct MirrorOptions {
   std::vector<long long> flipOffsets;     // file offsets whose byte is served inverted
   bool ignoreRange = false;               // answer every GET with 200 and the whole file
   int status = 0;                         // answer package requests with this status (404, 500)
+  int firstByteDelayMs = 0;               // every package GET is answered this late, then streams
+  std::string redirectTo;                 // answer package requests with 302 to this URL
   std::string logPath;                    // request log; empty: one beside the package file
   std::optional<int> echoDelayMs;         // answer ICMP echo to `host` after this delay (root,
                                           // kernel echo replies off in a private namespace)

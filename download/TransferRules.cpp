@@ -1,0 +1,59 @@
+#include "download/TransferRules.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/Log.h"
+#include "platform/UserFiles.h"
+
+namespace orvane {
+
+namespace {
+constexpr const char* kAllowedSchemes = "http,https";
+}  // namespace
+
+void AllowOnlyHttp(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
+}
+
+bool LogIfSchemeRefused(int result, const std::string& url) {
+  if (result != CURLE_UNSUPPORTED_PROTOCOL) return false;
+  WriteLog("Download : url(%s) refused, only http and https are allowed.", url.c_str());
+  return true;
+}
+
+int OpenOutputFile(const std::string& path, int& error) {
+  // In the desktop user's home the file is made as that user.
+  const platform::UserFileScope scope(path);
+  if (!scope.Ok()) {
+    error = EACCES;
+    return -1;
+  }
+  // No O_TRUNC here: the file is emptied only once it is known to be a regular
+  // file. O_NONBLOCK keeps a FIFO planted in its place from blocking the open.
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (file < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(file);
+    return -1;
+  }
+  const int flags = ::fcntl(file, F_GETFL);
+  if (flags >= 0) ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
+  if (::ftruncate(file, 0) != 0) {
+    error = errno;
+    ::close(file);
+    return -1;
+  }
+  return file;
+}
+
+}  // namespace orvane
