@@ -2,6 +2,8 @@
 // A decoded bitmap: opaque 32-bit 0x00RRGGBB pixels, rows top-down. The skin's
 // bitmaps are compiled-in PNG resources, decoded once on first use.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace orvane::platform {
@@ -19,5 +21,9 @@ struct Bitmap {
 // kept for the life of the program; nullptr when there is none or it cannot be
 // decoded. Thread-safe.
 const Bitmap* LoadBitmapResource(int id);
+
+// Decodes PNG bytes; a picture with an alpha channel is flattened onto white.
+// nullopt when the bytes are not a PNG cairo can read.
+std::optional<Bitmap> DecodePngBitmap(std::string_view png);
 
 }  // namespace orvane::platform
