@@ -10,12 +10,27 @@
 #include "app/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/Resources.h"
 #include "platform/WindowSystem.h"
 #include "ui/LanguageService.h"
 
 namespace orvane {
 
 namespace msg = platform::msg;
+
+namespace {
+
+// Icon resource 107, decoded once (its transparent parts flattened onto white).
+const platform::Bitmap* WindowIcon() {
+  static const std::optional<platform::Bitmap> icon = []() -> std::optional<platform::Bitmap> {
+    std::optional<std::string_view> bytes = platform::FindResource("icon", 107);
+    if (!bytes) return std::nullopt;
+    return platform::DecodePngBitmap(*bytes);
+  }();
+  return icon ? &*icon : nullptr;
+}
+
+}  // namespace
 
 SetupDlg::SetupDlg() {
   useDesignSize = 1;
@@ -31,7 +46,7 @@ LResult SetupDlg::OnInitDialog(platform::Window& window) {
   const std::shared_ptr<IProductInfo>& product = GetProductInfo();
   const std::string fullName = product ? product->GetFullName() : "";
   window.SetTitle(fullName + " Installer");
-  if (const platform::Bitmap* icon = platform::LoadBitmapResource(107)) window.SetIcon(*icon);
+  if (const platform::Bitmap* icon = WindowIcon()) window.SetIcon(*icon);
   LoadLanguage(fullName.c_str(), 0);
   CreateFonts();
   LoadPictures();
