@@ -70,6 +70,8 @@ class HeadlessWindowSystem : public WindowSystem {
   Loop& GetLoop() const { return *m_loop; }
 
  private:
+  HeadlessWindow* Create(DialogProcedure& procedure, const DialogSpec& spec, bool modal);
+
   std::unique_ptr<Loop> m_loop;
 };
 

@@ -1,0 +1,207 @@
+// The canvas over a cairo RGB24 image surface. Fills and copies work on the
+// pixel words directly; text goes through pango (TextLayout.cpp).
+#include "platform/Canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/cairo/TextLayout.h"
+
+namespace orvane::platform {
+
+namespace {
+
+constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
+
+struct DrawState {
+  Rect clip;
+  Font font;
+  ColorRef color;
+};
+
+}  // namespace
+
+struct Canvas::Impl {
+  cairo_surface_t* surface = nullptr;
+  int width = 0;
+  int height = 0;
+  std::uint32_t* data = nullptr;
+  int stride = 0;  // in pixels
+  DrawState state;
+  std::vector<DrawState> saved;
+
+  Impl(int w, int h) {
+    if (w < 1 || h < 1) return;
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      surface = nullptr;
+      return;
+    }
+    width = w;
+    height = h;
+    data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    stride = cairo_image_surface_get_stride(surface) / 4;
+    std::memset(data, 0, static_cast<std::size_t>(stride) * height * 4);
+    cairo_surface_mark_dirty(surface);
+    state.clip = {0, 0, width, height};
+  }
+  ~Impl() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  std::uint32_t* Row(int y) const { return data + static_cast<std::size_t>(y) * stride; }
+  Rect Clip() const { return state.clip; }
+
+  // Copies `source` of a pixel source (accessor `at`) to (x, y), clipped, with
+  // source pixels outside `available` left out. Skips pixels for which `skip` holds.
+  template <typename At, typename Skip>
+  void Blit(const Rect& source, const Rect& available, int x, int y, At at, Skip skip) {
+    if (!data) return;
+    Rect valid = source.Intersect(available);
+    if (valid.Empty()) return;
+    int dx = x - source.left;
+    int dy = y - source.top;
+    Rect target = valid.Offset(dx, dy).Intersect(Clip());
+    for (int ty = target.top; ty < target.bottom; ++ty) {
+      std::uint32_t* row = Row(ty);
+      for (int tx = target.left; tx < target.right; ++tx) {
+        std::uint32_t p = at(tx - dx, ty - dy) & kRgbMask;
+        if (!skip(p)) row[tx] = p;
+      }
+    }
+  }
+};
+
+Canvas::Canvas(int width, int height) : m_impl(std::make_unique<Impl>(width, height)) {}
+Canvas::~Canvas() = default;
+Canvas::Canvas(Canvas&&) noexcept = default;
+Canvas& Canvas::operator=(Canvas&&) noexcept = default;
+
+int Canvas::Width() const { return m_impl->width; }
+int Canvas::Height() const { return m_impl->height; }
+bool Canvas::Empty() const { return m_impl->data == nullptr; }
+
+std::uint32_t* Canvas::Pixels() { return m_impl->data; }
+const std::uint32_t* Canvas::Pixels() const { return m_impl->data; }
+int Canvas::Stride() const { return m_impl->stride; }
+
+void Canvas::MarkDirty() {
+  if (m_impl->surface) cairo_surface_mark_dirty(m_impl->surface);
+}
+
+std::uint32_t Canvas::Pixel(int x, int y) const {
+  if (!m_impl->data || x < 0 || y < 0 || x >= m_impl->width || y >= m_impl->height) return 0;
+  return m_impl->Row(y)[x] & kRgbMask;
+}
+
+void Canvas::SetPixel(int x, int y, std::uint32_t rgb) {
+  if (!m_impl->data || x < 0 || y < 0 || x >= m_impl->width || y >= m_impl->height) return;
+  m_impl->Row(y)[x] = rgb & kRgbMask;
+}
+
+void Canvas::LoadPixels(const std::uint32_t* pixels, int width, int height) {
+  if (!m_impl->data || !pixels || width < 1 || height < 1) return;
+  int w = std::min(width, m_impl->width);
+  int h = std::min(height, m_impl->height);
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* src = pixels + static_cast<std::size_t>(y) * width;
+    std::uint32_t* dst = m_impl->Row(y);
+    for (int x = 0; x < w; ++x) dst[x] = src[x] & kRgbMask;
+  }
+}
+
+void Canvas::Save() { m_impl->saved.push_back(m_impl->state); }
+
+void Canvas::Restore() {
+  if (m_impl->saved.empty()) return;
+  m_impl->state = std::move(m_impl->saved.back());
+  m_impl->saved.pop_back();
+}
+
+void Canvas::ClipRect(const Rect& rect) { m_impl->state.clip = m_impl->state.clip.Intersect(rect); }
+Rect Canvas::ClipBounds() const { return m_impl->state.clip; }
+void Canvas::SetFont(const Font& font) { m_impl->state.font = font; }
+const Font& Canvas::CurrentFont() const { return m_impl->state.font; }
+void Canvas::SetTextColor(ColorRef color) { m_impl->state.color = color; }
+ColorRef Canvas::TextColor() const { return m_impl->state.color; }
+
+void Canvas::FillSolidRect(const Rect& rect, ColorRef color) {
+  if (!m_impl->data) return;
+  Rect target = rect.Intersect(m_impl->Clip());
+  std::uint32_t pixel = color.ToPixel();
+  for (int y = target.top; y < target.bottom; ++y) std::fill(m_impl->Row(y) + target.left, m_impl->Row(y) + target.right, pixel);
+}
+
+void Canvas::Clear(std::uint32_t rgb) {
+  if (!m_impl->data) return;
+  for (int y = 0; y < m_impl->height; ++y) std::fill(m_impl->Row(y), m_impl->Row(y) + m_impl->width, rgb & kRgbMask);
+}
+
+void Canvas::DrawBitmap(const Bitmap& bitmap, int x, int y) {
+  DrawBitmap(bitmap, {0, 0, bitmap.width, bitmap.height}, x, y);
+}
+
+void Canvas::DrawBitmap(const Bitmap& bitmap, const Rect& source, int x, int y) {
+  if (bitmap.Empty()) return;
+  m_impl->Blit(source, {0, 0, bitmap.width, bitmap.height}, x, y,
+               [&](int sx, int sy) { return bitmap.At(sx, sy); }, [](std::uint32_t) { return false; });
+}
+
+void Canvas::DrawBitmapTransparent(const Bitmap& bitmap, int x, int y) {
+  DrawBitmapTransparent(bitmap, {0, 0, bitmap.width, bitmap.height}, x, y);
+}
+
+void Canvas::DrawBitmapTransparent(const Bitmap& bitmap, const Rect& source, int x, int y) {
+  if (bitmap.Empty()) return;
+  m_impl->Blit(source, {0, 0, bitmap.width, bitmap.height}, x, y,
+               [&](int sx, int sy) { return bitmap.At(sx, sy); }, [](std::uint32_t p) { return p == kRgbMask; });
+}
+
+void Canvas::StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& target) {
+  if (bitmap.Empty() || !m_impl->data || source.Empty() || target.Empty()) return;
+  Rect area = target.Intersect(m_impl->Clip());
+  for (int ty = area.top; ty < area.bottom; ++ty) {
+    int sy = source.top + static_cast<int>(static_cast<long long>(ty - target.top) * source.Height() / target.Height());
+    if (sy < 0 || sy >= bitmap.height) continue;
+    std::uint32_t* row = m_impl->Row(ty);
+    for (int tx = area.left; tx < area.right; ++tx) {
+      int sx = source.left + static_cast<int>(static_cast<long long>(tx - target.left) * source.Width() / target.Width());
+      if (sx < 0 || sx >= bitmap.width) continue;
+      row[tx] = bitmap.At(sx, sy) & kRgbMask;
+    }
+  }
+}
+
+void Canvas::DrawCanvas(const Canvas& other, const Rect& source, int x, int y) {
+  if (other.Empty()) return;
+  if (&other == this) {  // overlapping copy within one canvas: go through a copy
+    Canvas copy(Width(), Height());
+    copy.DrawCanvas(*this, Bounds(), 0, 0);
+    DrawCanvas(copy, source, x, y);
+    return;
+  }
+  const Impl& src = *other.m_impl;
+  m_impl->Blit(source, {0, 0, src.width, src.height}, x, y,
+               [&](int sx, int sy) { return src.Row(sy)[sx]; }, [](std::uint32_t) { return false; });
+}
+
+int Canvas::DrawText(std::string_view text, Rect& rect, unsigned format) {
+  if (!m_impl->surface) return 0;
+  cairo_surface_flush(m_impl->surface);
+  cairo_surface_mark_dirty(m_impl->surface);
+  int height = text_layout::DrawText(m_impl->surface, text, rect, format, m_impl->state.font,
+                                     m_impl->state.color, m_impl->state.clip);
+  cairo_surface_flush(m_impl->surface);
+  return height;
+}
+
+bool Canvas::WritePng(const std::string& path) const {
+  if (!m_impl->surface) return false;
+  cairo_surface_flush(m_impl->surface);
+  return cairo_surface_write_to_png(m_impl->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace orvane::platform

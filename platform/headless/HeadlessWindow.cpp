@@ -1,0 +1,329 @@
+#include "platform/headless/HeadlessWindow.h"
+
+#include <algorithm>
+
+#include "platform/Clock.h"
+#include "platform/headless/HeadlessEditBox.h"
+#include "platform/headless/HeadlessLoop.h"
+
+namespace orvane::platform {
+
+namespace {
+
+// Win32's shortest timer interval.
+constexpr std::uint32_t kMinimumTimerInterval = 10;
+constexpr std::uint32_t kNewAreaPixel = 0xFFFFFF;
+
+Canvas WhiteCanvas(Size size) {
+  Canvas canvas(size.width, size.height);
+  canvas.Clear(kNewAreaPixel);
+  return canvas;
+}
+
+}  // namespace
+
+HeadlessWindow::HeadlessWindow(HeadlessWindowSystem& system, DialogProcedure& procedure, const DialogSpec& spec,
+                               bool modal)
+    : m_state(std::make_unique<State>(system, procedure, modal)) {
+  m_state->title = spec.title;
+  m_state->client = spec.clientSize;
+  m_state->frame = WhiteCanvas(spec.clientSize);
+}
+
+HeadlessWindow::~HeadlessWindow() = default;
+
+LResult HeadlessWindow::SendMessage(std::uint32_t message, WParam wParam, LParam lParam) {
+  State& s = *m_state;
+  auto& loop = s.system.GetLoop();
+  if (!s.alive) return 0;
+  if (headless::OnUiThread(loop)) return s.procedure.HandleMessage(*this, message, wParam, lParam);
+  auto pending = std::make_shared<PendingSend>();
+  std::unique_lock<std::mutex> lock(loop.mutex);
+  if (!s.alive || loop.shuttingDown) return 0;
+  loop.Push({this, ItemKind::kMessage, message, wParam, lParam, pending});
+  loop.changed.wait(lock, [&] { return pending->done; });
+  return pending->result;
+}
+
+bool HeadlessWindow::PostMessage(std::uint32_t message, WParam wParam, LParam lParam) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  if (!m_state->alive) return false;
+  loop.Push({this, ItemKind::kMessage, message, wParam, lParam, nullptr});
+  return true;
+}
+
+void HeadlessWindow::EndDialog(LResult result) {
+  auto& loop = m_state->system.GetLoop();
+  {
+    std::lock_guard<std::mutex> lock(loop.mutex);
+    if (!m_state->alive || m_state->ended) return;
+    m_state->endResult = result;
+    m_state->ended = true;
+    loop.wake.notify_all();
+  }
+  if (!m_state->modal) Destroy();
+}
+
+void HeadlessWindow::Destroy() {
+  auto& loop = m_state->system.GetLoop();
+  if (headless::OnUiThread(loop)) {
+    headless::DestroyNow(*this);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  if (m_state->alive) loop.Push({this, ItemKind::kDestroy, 0, 0, 0, nullptr});
+}
+
+bool HeadlessWindow::IsAlive() const { return m_state->alive; }
+
+void HeadlessWindow::SetTimer(int id, std::uint32_t intervalMs) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  if (!m_state->alive) return;
+  std::uint32_t interval = std::max(intervalMs, kMinimumTimerInterval);
+  m_state->timers[id] = {interval, GetTickCount32() + interval};
+  loop.wake.notify_all();
+}
+
+void HeadlessWindow::KillTimer(int id) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  m_state->timers.erase(id);
+}
+
+void HeadlessWindow::SetTitle(const std::string& title) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  m_state->title = title;
+}
+
+std::string HeadlessWindow::Title() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->title;
+}
+
+void HeadlessWindow::SetIcon(const Bitmap& icon) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  m_state->hasIcon = !icon.Empty();
+}
+
+void HeadlessWindow::Show() {
+  auto& loop = m_state->system.GetLoop();
+  {
+    std::lock_guard<std::mutex> lock(loop.mutex);
+    if (!m_state->alive || (m_state->visible && !m_state->minimized)) return;
+    m_state->minimized = false;
+    if (!m_state->visible) loop.Push({this, ItemKind::kMessage, msg::kShowWindow, 1, 0, nullptr});
+    m_state->visible = true;
+  }
+  Invalidate();
+}
+
+void HeadlessWindow::Hide() {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  if (!m_state->alive || !m_state->visible) return;
+  m_state->visible = false;
+  loop.Push({this, ItemKind::kMessage, msg::kShowWindow, 0, 0, nullptr});
+}
+
+bool HeadlessWindow::IsVisible() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->visible;
+}
+
+void HeadlessWindow::Minimize() {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  if (!m_state->alive || m_state->minimized) return;
+  m_state->minimized = true;
+  loop.Push({this, ItemKind::kMessage, msg::kSize, kSizeMinimized, 0, nullptr});
+}
+
+bool HeadlessWindow::IsMinimized() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->minimized;
+}
+
+void HeadlessWindow::Move(const Rect& windowRect) {
+  SetPosition({windowRect.left, windowRect.top});
+  Resize({windowRect.Width(), windowRect.Height()});
+}
+
+void HeadlessWindow::SetPosition(Point topLeft) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  if (!m_state->alive || m_state->origin == topLeft) return;
+  m_state->origin = topLeft;
+  loop.Push({this, ItemKind::kMessage, msg::kMove, 0, MakeLParam(topLeft.x, topLeft.y), nullptr});
+}
+
+void HeadlessWindow::Resize(Size clientSize) {
+  auto& loop = m_state->system.GetLoop();
+  {
+    std::lock_guard<std::mutex> lock(loop.mutex);
+    if (!m_state->alive || m_state->client == clientSize) return;
+    m_state->client = clientSize;
+    loop.Push({this, ItemKind::kMessage, msg::kSize, kSizeRestored, MakeLParam(clientSize.width, clientSize.height),
+               nullptr});
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_state->frameMutex);
+    Canvas resized = WhiteCanvas(clientSize);
+    resized.DrawCanvas(m_state->frame, m_state->frame.Bounds(), 0, 0);
+    m_state->frame = std::move(resized);
+  }
+  Invalidate();
+}
+
+Rect HeadlessWindow::WindowRect() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return Rect::FromSize(m_state->origin.x, m_state->origin.y, m_state->client.width, m_state->client.height);
+}
+
+Size HeadlessWindow::ClientSize() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->client;
+}
+
+Point HeadlessWindow::ClientToScreen(Point client) const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return {m_state->origin.x + client.x, m_state->origin.y + client.y};
+}
+
+void HeadlessWindow::BeginMoveDrag(Point screenPoint) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  m_state->moveDrags++;
+  m_state->lastMovePoint = screenPoint;
+  m_state->dragging = true;
+  m_state->dragStart = screenPoint;
+  m_state->dragOrigin = m_state->origin;
+}
+
+void HeadlessWindow::SetCapture() {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  m_state->captured = true;
+}
+
+void HeadlessWindow::ReleaseCapture() {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  m_state->captured = false;
+}
+
+bool HeadlessWindow::HasCapture() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->captured;
+}
+
+void HeadlessWindow::Present(const Canvas& frame) { PresentRect(frame, frame.Bounds()); }
+
+void HeadlessWindow::PresentRect(const Canvas& frame, const Rect& rect) {
+  if (!m_state->alive) return;
+  std::lock_guard<std::mutex> lock(m_state->frameMutex);
+  m_state->frame.DrawCanvas(frame, rect, rect.left, rect.top);
+  m_state->framesPresented++;
+}
+
+Canvas HeadlessWindow::Snapshot() const {
+  std::lock_guard<std::mutex> lock(m_state->frameMutex);
+  Canvas copy(m_state->frame.Width(), m_state->frame.Height());
+  copy.DrawCanvas(m_state->frame, m_state->frame.Bounds(), 0, 0);
+  return copy;
+}
+
+void HeadlessWindow::Invalidate() {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  if (!m_state->alive || m_state->paintQueued) return;
+  m_state->paintQueued = true;
+  loop.Push({this, ItemKind::kPaint, 0, 0, 0, nullptr});
+}
+
+int HeadlessWindow::GetDpi() const { return m_state->system.ScreenDpi(); }
+
+EditBox& HeadlessWindow::CreateEditBox(const Rect& rect, int id) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  if (!m_state->edit) m_state->edit = std::make_unique<HeadlessEditBox>(*this, rect, id);
+  else m_state->edit->SetBounds(rect);
+  return *m_state->edit;
+}
+
+EditBox* HeadlessWindow::GetEditBox() {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->edit.get();
+}
+
+void HeadlessWindow::InjectMouseMove(Point client) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  loop.Push({this, ItemKind::kMouseMove, 0, 0, MakeLParam(client.x, client.y), nullptr});
+}
+
+void HeadlessWindow::InjectMouseDown(Point client) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  loop.Push({this, ItemKind::kMouseDown, 0, 0, MakeLParam(client.x, client.y), nullptr});
+}
+
+void HeadlessWindow::InjectMouseUp(Point client) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  loop.Push({this, ItemKind::kMouseUp, 0, 0, MakeLParam(client.x, client.y), nullptr});
+}
+
+void HeadlessWindow::InjectClick(Point client) {
+  InjectMouseDown(client);
+  InjectMouseUp(client);
+}
+
+void HeadlessWindow::InjectKey(Key key) { InjectCommand(key == Key::kEnter ? kIdOk : kIdCancel); }
+
+void HeadlessWindow::InjectClose() {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  loop.Push({this, ItemKind::kClose, 0, 0, 0, nullptr});
+}
+
+void HeadlessWindow::InjectCommand(int id) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  loop.Push({this, ItemKind::kMessage, msg::kCommand, MakeWParam(id, 0), 0, nullptr});
+}
+
+void HeadlessWindow::InjectEditText(const std::string& text) {
+  if (EditBox* edit = GetEditBox()) edit->SetText(text);
+}
+
+bool HeadlessWindow::IsModal() const { return m_state->modal; }
+
+std::uint64_t HeadlessWindow::FramesPresented() const { return m_state->framesPresented; }
+
+int HeadlessWindow::MoveDragsStarted() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->moveDrags;
+}
+
+Point HeadlessWindow::LastMoveDragPoint() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->lastMovePoint;
+}
+
+bool HeadlessWindow::HasIcon() const {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  return m_state->hasIcon;
+}
+
+Canvas HeadlessWindow::Screenshot() const {
+  Canvas shot = Snapshot();
+  HeadlessEditBox* edit = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+    edit = m_state->edit.get();
+  }
+  if (edit) edit->Paint(shot);
+  return shot;
+}
+
+bool HeadlessWindow::WriteScreenshotPng(const std::string& path) const { return Screenshot().WritePng(path); }
+
+}  // namespace orvane::platform
