@@ -3,12 +3,14 @@
 // the commands of the window, and the welcome page against reference images.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/StartupSettings.h"
@@ -37,11 +39,11 @@ class SetupDlgTest : public ::testing::Test {
     MutableStartupSettings() = saved;
   }
 
-  HeadlessWindow& Open(const char* locale, int silent = 0, int page = 1) {
+  HeadlessWindow& Open(const char* locale, int silent = 0, int page = 1, bool paintThread = false) {
     home.SetEnv("LC_ALL", locale);
     MutableStartupSettings().silent = silent;
     dialog = std::make_unique<SetupDlg>();
-    dialog->SetPaintThreadEnabled(false);
+    dialog->SetPaintThreadEnabled(paintThread);
     dialog->SetInstallPage(page);
     platform::DialogSpec spec;
     spec.clientSize = {SetupDlg::kDesignWidth, SetupDlg::kDesignHeight};
@@ -307,6 +309,29 @@ TEST_F(SetupDlgTest, CloseButtonEndsTheWindow) {
   Click(C().closeButton);
   EXPECT_FALSE(w.IsAlive());
   EXPECT_TRUE(log.HasLine("OnBtnClose(user close)"));
+}
+
+// The paint thread renders while the window thread routes the mouse and opens
+// and closes the panel; closing the window stops the thread.
+TEST_F(SetupDlgTest, PaintThreadRunsBesideTheWindowThread) {
+  HeadlessWindow& w = Open("en_US.UTF-8", 0, 1, true);
+  for (int round = 0; round < 6; ++round) {
+    Click(C().customToggle);
+    w.InjectMouseMove({300, 370});
+    w.InjectMouseMove({600, 10});
+    system.ProcessPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (int wait = 0; wait < 200 && w.FramesPresented() < 3; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(w.FramesPresented(), 3u);
+  EXPECT_EQ(w.ClientSize(), (platform::Size{622, 405}));
+  Click(C().closeButton);
+  EXPECT_FALSE(w.IsAlive());
+  const std::uint64_t frames = w.FramesPresented();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(w.FramesPresented(), frames) << "no frame after the window closed";
 }
 
 TEST_F(SetupDlgTest, EnterAndEscapeDoNotClose) {
