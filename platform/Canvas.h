@@ -67,6 +67,8 @@ class Canvas {
   // Sizes below 1 make an empty canvas on which every operation does nothing.
   Canvas(int width, int height);
   ~Canvas();
+  // Moving leaves the source a valid canvas (empty after construction, the
+  // target's old pixels after assignment).
   Canvas(Canvas&&) noexcept;
   Canvas& operator=(Canvas&&) noexcept;
   Canvas(const Canvas&) = delete;

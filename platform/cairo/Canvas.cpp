@@ -77,8 +77,12 @@ struct Canvas::Impl {
 
 Canvas::Canvas(int width, int height) : m_impl(std::make_unique<Impl>(width, height)) {}
 Canvas::~Canvas() = default;
-Canvas::Canvas(Canvas&&) noexcept = default;
-Canvas& Canvas::operator=(Canvas&&) noexcept = default;
+// A moved-from canvas is an empty one, on which every call does nothing.
+Canvas::Canvas(Canvas&& other) noexcept : m_impl(std::make_unique<Impl>(0, 0)) { std::swap(m_impl, other.m_impl); }
+Canvas& Canvas::operator=(Canvas&& other) noexcept {
+  std::swap(m_impl, other.m_impl);
+  return *this;
+}
 
 int Canvas::Width() const { return m_impl->width; }
 int Canvas::Height() const { return m_impl->height; }

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 namespace orvane::platform::text_layout {
@@ -69,14 +70,26 @@ PangoFontDescription* MakeDescription(const Font& font) {
   return desc;
 }
 
-void ApplyFontOptions(PangoLayout* layout) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
-  pango_layout_context_changed(layout);
-  cairo_font_options_destroy(options);
+// One pango context over one font map for every canvas of the process, used
+// under one lock: pango's font maps are not thread-safe, and a font map per
+// drawing thread would load the fonts again for every short-lived thread. The
+// font options are fixed, so a text renders the same on every machine setting.
+std::mutex g_pangoMutex;
+
+PangoContext* SharedContext() {
+  static PangoContext* context = [] {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* made = pango_font_map_create_context(map);
+    g_object_unref(map);  // the context keeps it
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(made, options);
+    cairo_font_options_destroy(options);
+    return made;
+  }();
+  return context;
 }
 
 void ApplyAttributes(PangoLayout* layout, const ShownText& shown, const Font& font) {
@@ -123,9 +136,11 @@ int DrawText(cairo_surface_t* surface, std::string_view text, Rect& rect, unsign
   bool single = (format & tf::kSingleLine) != 0;
   bool wrap = !single && (format & tf::kWordBreak) != 0;
 
+  std::lock_guard<std::mutex> lock(g_pangoMutex);
   cairo_t* cr = cairo_create(surface);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  ApplyFontOptions(layout);
+  PangoContext* context = SharedContext();
+  pango_cairo_update_context(cr, context);
+  PangoLayout* layout = pango_layout_new(context);
   PangoFontDescription* desc = MakeDescription(font);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);

@@ -23,7 +23,7 @@ struct GtkDialogWindow::State {
   State(DialogProcedure& p, GtkDialogWindow* w, bool m) : procedure(p), self(w), modal(m) {}
 
   DialogProcedure& procedure;
-  GtkDialogWindow* self;  // cleared when the window object goes
+  std::atomic<GtkDialogWindow*> self;  // cleared when the window object goes
   const bool modal;
   std::atomic<bool> alive{true};
 
@@ -61,8 +61,9 @@ namespace {
 using State = GtkDialogWindow::State;
 
 LResult Deliver(State& s, std::uint32_t message, WParam wParam, LParam lParam) {
-  if (!s.alive || !s.self) return 0;
-  return s.procedure.HandleMessage(*s.self, message, wParam, lParam);
+  GtkDialogWindow* self = s.self;
+  if (!s.alive || !self) return 0;
+  return s.procedure.HandleMessage(*self, message, wParam, lParam);
 }
 
 void Post(const std::shared_ptr<State>& s, std::uint32_t message, WParam wParam, LParam lParam) {
@@ -96,7 +97,7 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
       cairo_surface_destroy(surface);
     }
   }
-  if (first && s->self) s->self->Invalidate();
+  if (GtkDialogWindow* self = s->self; first && self) self->Invalidate();
   return TRUE;
 }
 
@@ -177,7 +178,7 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     Deliver(*s, msg::kSize, kSizeMinimized, 0);
   } else {
     Deliver(*s, msg::kSize, kSizeRestored, MakeLParam(client.width, client.height));
-    if (s->self) s->self->Invalidate();
+    if (GtkDialogWindow* self = s->self) self->Invalidate();
   }
   return FALSE;
 }

@@ -107,24 +107,34 @@ void HeadlessWindow::SetIcon(const Bitmap& icon) {
   m_state->hasIcon = !icon.Empty();
 }
 
+// kShowWindow goes to the dialog at once on the UI thread (as ShowWindow sends
+// it), else through the queue.
 void HeadlessWindow::Show() {
   auto& loop = m_state->system.GetLoop();
+  bool shown;
   {
     std::lock_guard<std::mutex> lock(loop.mutex);
     if (!m_state->alive || (m_state->visible && !m_state->minimized)) return;
     m_state->minimized = false;
-    if (!m_state->visible) loop.Push({this, ItemKind::kMessage, msg::kShowWindow, 1, 0, nullptr});
+    shown = !m_state->visible;
     m_state->visible = true;
   }
+  if (shown) SendOrQueue(msg::kShowWindow, 1);
   Invalidate();
 }
 
 void HeadlessWindow::Hide() {
-  auto& loop = m_state->system.GetLoop();
-  std::lock_guard<std::mutex> lock(loop.mutex);
-  if (!m_state->alive || !m_state->visible) return;
-  m_state->visible = false;
-  loop.Push({this, ItemKind::kMessage, msg::kShowWindow, 0, 0, nullptr});
+  {
+    std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+    if (!m_state->alive || !m_state->visible) return;
+    m_state->visible = false;
+  }
+  SendOrQueue(msg::kShowWindow, 0);
+}
+
+void HeadlessWindow::SendOrQueue(std::uint32_t message, WParam wParam) {
+  if (headless::OnUiThread(m_state->system.GetLoop())) m_state->procedure.HandleMessage(*this, message, wParam, 0);
+  else PostMessage(message, wParam, 0);
 }
 
 bool HeadlessWindow::IsVisible() const {

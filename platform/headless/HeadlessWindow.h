@@ -86,6 +86,8 @@ class HeadlessWindow : public Window {
   State& GetState() const { return *m_state; }
 
  private:
+  void SendOrQueue(std::uint32_t message, WParam wParam);
+
   std::unique_ptr<State> m_state;
 };
 

@@ -1,0 +1,341 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "tests/platform/GeometryPrint.h"
+#include "tests/support/TempHome.h"
+
+namespace orvane::platform {
+namespace {
+
+namespace tf = text_format;
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+Bitmap MakeBitmap(int width, int height, std::vector<std::uint32_t> pixels) {
+  Bitmap b;
+  b.width = width;
+  b.height = height;
+  b.pixels = std::move(pixels);
+  return b;
+}
+
+// The rectangle holding every pixel that differs from `background`; empty when none does.
+Rect InkBounds(const Canvas& canvas, std::uint32_t background = kWhite) {
+  Rect ink{canvas.Width(), canvas.Height(), 0, 0};
+  for (int y = 0; y < canvas.Height(); ++y) {
+    for (int x = 0; x < canvas.Width(); ++x) {
+      if (canvas.Pixel(x, y) == background) continue;
+      ink.left = std::min(ink.left, x);
+      ink.top = std::min(ink.top, y);
+      ink.right = std::max(ink.right, x + 1);
+      ink.bottom = std::max(ink.bottom, y + 1);
+    }
+  }
+  return ink.Empty() ? Rect{} : ink;
+}
+
+Canvas WhiteCanvas(int width, int height) {
+  Canvas canvas(width, height);
+  canvas.Clear(kWhite);
+  return canvas;
+}
+
+Font Face(const std::string& face, int px) {
+  Font font;
+  font.face = face;
+  font.pixelHeight = px;
+  return font;
+}
+
+TEST(CanvasTest, NewCanvasIsBlackAndEmptySizesDoNothing) {
+  Canvas canvas(3, 2);
+  EXPECT_EQ(canvas.Width(), 3);
+  EXPECT_EQ(canvas.Height(), 2);
+  EXPECT_EQ(canvas.Pixel(2, 1), 0u);
+  EXPECT_EQ(canvas.Pixel(3, 0), 0u);  // outside
+  Canvas empty(0, 5);
+  EXPECT_TRUE(empty.Empty());
+  empty.FillSolidRect({0, 0, 5, 5}, ColorRef(0xFF));
+  Rect r{0, 0, 10, 10};
+  EXPECT_EQ(empty.DrawText("x", r, 0), 0);
+  Canvas moved = std::move(canvas);
+  EXPECT_EQ(moved.Width(), 3);
+  EXPECT_TRUE(canvas.Empty());  // NOLINT(bugprone-use-after-move): a moved-from canvas stays usable
+  canvas.FillSolidRect({0, 0, 1, 1}, ColorRef(0xFF));
+}
+
+TEST(CanvasTest, ColorRefIsBlueGreenRedAndPixelsRedGreenBlue) {
+  EXPECT_EQ(ColorRef(0xF4891B).ToPixel(), 0x1B89F4u);
+  EXPECT_EQ(ColorRef::FromPixel(0x1B89F4), ColorRef(0xF4891B));
+  EXPECT_EQ(ColorRef(0xFF123456).value, 0x123456u);
+}
+
+TEST(CanvasTest, FillSolidRectCoversTheHalfOpenRectangleOnly) {
+  Canvas canvas(10, 10);
+  canvas.FillSolidRect({2, 3, 5, 7}, ColorRef(0x0000FF));  // red
+  EXPECT_EQ(canvas.Pixel(2, 3), 0xFF0000u);
+  EXPECT_EQ(canvas.Pixel(4, 6), 0xFF0000u);
+  EXPECT_EQ(canvas.Pixel(5, 6), 0u);
+  EXPECT_EQ(canvas.Pixel(4, 7), 0u);
+  EXPECT_EQ(canvas.Pixel(1, 3), 0u);
+  EXPECT_EQ(InkBounds(canvas, 0), (Rect{2, 3, 5, 7}));
+  canvas.FillSolidRect({-5, -5, 100, 1}, ColorRef(0x00FF00));  // beyond the canvas: clipped
+  EXPECT_EQ(InkBounds(canvas, 0), (Rect{0, 0, 10, 7}));
+}
+
+TEST(CanvasTest, ClipNarrowsAndRestoreReturnsTheStateBefore) {
+  Canvas canvas(10, 10);
+  canvas.SetTextColor(ColorRef(0x111111));
+  canvas.Save();
+  canvas.ClipRect({0, 0, 6, 6});
+  canvas.Save();
+  canvas.ClipRect({4, 4, 10, 10});  // narrows to (4, 4, 6, 6)
+  canvas.SetTextColor(ColorRef(0x222222));
+  EXPECT_EQ(canvas.ClipBounds(), (Rect{4, 4, 6, 6}));
+  canvas.FillSolidRect(canvas.Bounds(), ColorRef(0xFFFFFF));
+  EXPECT_EQ(InkBounds(canvas, 0), (Rect{4, 4, 6, 6}));
+  canvas.Restore();
+  EXPECT_EQ(canvas.ClipBounds(), (Rect{0, 0, 6, 6}));
+  EXPECT_EQ(canvas.TextColor(), ColorRef(0x111111));
+  canvas.Restore();
+  canvas.Restore();  // one too many: harmless
+  EXPECT_EQ(canvas.ClipBounds(), canvas.Bounds());
+  canvas.FillSolidRect(canvas.Bounds(), ColorRef(0xFFFFFF));
+  EXPECT_EQ(InkBounds(canvas, kWhite), Rect{});
+}
+
+TEST(CanvasTest, BitmapCopies) {
+  // 3 × 2 bitmap; 0xFFFFFF is the see-through colour of transparent copies and
+  // the top byte of a source word never reaches the canvas.
+  const Bitmap bitmap = MakeBitmap(3, 2, {0x01000001, kWhite, 0x000003, 0xFFFFFE, 0x000005, kWhite});
+  struct Case {
+    const char* name;
+    void (*draw)(Canvas&, const Bitmap&);
+    std::vector<std::uint32_t> expected;  // 4 × 3 canvas, background 0x777777
+  };
+  constexpr std::uint32_t g = 0x777777;
+  const Case cases[] = {
+      {"whole at (1, 1)", [](Canvas& c, const Bitmap& b) { c.DrawBitmap(b, 1, 1); },
+       {g, g, g, g, g, 0x000001, kWhite, 0x000003, g, 0xFFFFFE, 0x000005, kWhite}},
+      {"part (1, 0)-(3, 1) at (0, 2)", [](Canvas& c, const Bitmap& b) { c.DrawBitmap(b, {1, 0, 3, 1}, 0, 2); },
+       {g, g, g, g, g, g, g, g, kWhite, 0x000003, g, g}},
+      {"transparent at (0, 0)", [](Canvas& c, const Bitmap& b) { c.DrawBitmapTransparent(b, 0, 0); },
+       {0x000001, g, 0x000003, g, 0xFFFFFE, 0x000005, g, g, g, g, g, g}},
+      {"source larger than the bitmap leaves the rest",
+       [](Canvas& c, const Bitmap& b) { c.DrawBitmap(b, {-1, 0, 4, 3}, 0, 0); },
+       {g, 0x000001, kWhite, 0x000003, g, 0xFFFFFE, 0x000005, kWhite, g, g, g, g}},
+      {"partly off the canvas", [](Canvas& c, const Bitmap& b) { c.DrawBitmap(b, 2, -1); },
+       {g, g, 0xFFFFFE, 0x000005, g, g, g, g, g, g, g, g}},
+      {"clipped", [](Canvas& c, const Bitmap& b) { c.ClipRect({1, 0, 2, 3}); c.DrawBitmap(b, 0, 0); },
+       {g, kWhite, g, g, g, 0x000005, g, g, g, g, g, g}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(4, 3);
+    canvas.Clear(g);
+    c.draw(canvas, bitmap);
+    std::vector<std::uint32_t> got;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) got.push_back(canvas.Pixel(x, y));
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST(CanvasTest, StretchTakesTheNearestSourcePixel) {
+  const Bitmap bitmap = MakeBitmap(2, 1, {0x0000AA, 0x00BB00});
+  Canvas canvas(5, 2);
+  canvas.StretchBitmap(bitmap, {0, 0, 2, 1}, {0, 0, 4, 2});
+  EXPECT_EQ(canvas.Pixel(0, 0), 0x0000AAu);
+  EXPECT_EQ(canvas.Pixel(1, 1), 0x0000AAu);
+  EXPECT_EQ(canvas.Pixel(2, 0), 0x00BB00u);
+  EXPECT_EQ(canvas.Pixel(3, 1), 0x00BB00u);
+  EXPECT_EQ(canvas.Pixel(4, 0), 0u);
+}
+
+TEST(CanvasTest, CanvasToCanvasCopiesIncludingOverlappingSelfCopies) {
+  Canvas source(3, 1);
+  for (int x = 0; x < 3; ++x) source.SetPixel(x, 0, 0x10 + x);
+  Canvas target(4, 1);
+  target.DrawCanvas(source, {1, 0, 3, 1}, 2, 0);
+  EXPECT_EQ(target.Pixel(2, 0), 0x11u);
+  EXPECT_EQ(target.Pixel(3, 0), 0x12u);
+  // Shift right by one within one canvas: every pixel comes from before the copy.
+  source.DrawCanvas(source, {0, 0, 2, 1}, 1, 0);
+  EXPECT_EQ(source.Pixel(0, 0), 0x10u);
+  EXPECT_EQ(source.Pixel(1, 0), 0x10u);
+  EXPECT_EQ(source.Pixel(2, 0), 0x11u);
+}
+
+TEST(CanvasTest, LoadPixelsTakesRowsIntoTheCorner) {
+  const std::uint32_t pixels[] = {1, 2, 3, 4, 5, 6};  // 3 × 2
+  Canvas canvas(2, 3);
+  canvas.LoadPixels(pixels, 3, 2);
+  EXPECT_EQ(canvas.Pixel(0, 0), 1u);
+  EXPECT_EQ(canvas.Pixel(1, 0), 2u);
+  EXPECT_EQ(canvas.Pixel(0, 1), 4u);
+  EXPECT_EQ(canvas.Pixel(1, 1), 5u);
+  EXPECT_EQ(canvas.Pixel(0, 2), 0u);
+  EXPECT_EQ(canvas.Stride(), 2);
+  canvas.Pixels()[canvas.Stride() * 2] = 0x42;  // direct access
+  canvas.MarkDirty();
+  EXPECT_EQ(canvas.Pixel(0, 2), 0x42u);
+}
+
+TEST(CanvasTest, TextIsDrawnInsideItsRectangleWhereTheFormatPutsIt) {
+  struct Case {
+    const char* name;
+    unsigned format;
+    // What the ink's bounds must satisfy against the rectangle (20, 10, 220, 70).
+    bool (*placed)(const Rect& ink);
+  };
+  const Case cases[] = {
+      {"left top", tf::kLeft | tf::kTop, [](const Rect& i) { return i.left < 24 && i.top < 20; }},
+      {"centre", tf::kCenter | tf::kVCenter | tf::kSingleLine,
+       [](const Rect& i) { return std::abs((i.left + i.right) / 2 - 120) <= 3 && std::abs((i.top + i.bottom) / 2 - 40) <= 4; }},
+      {"right", tf::kRight | tf::kSingleLine, [](const Rect& i) { return i.right > 215 && i.top < 20; }},
+      {"bottom", tf::kBottom | tf::kSingleLine, [](const Rect& i) { return i.bottom > 60 && i.left < 24; }},
+      {"vcentre without single line stays at the top", tf::kVCenter, [](const Rect& i) { return i.top < 20; }},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas = WhiteCanvas(240, 80);
+    canvas.SetFont(Face("DejaVu Sans", 16));
+    canvas.SetTextColor(ColorRef(0x000000));
+    Rect rect{20, 10, 220, 70};
+    int height = canvas.DrawText("Hxllo", rect, c.format);
+    EXPECT_GT(height, 10) << c.name;
+    Rect ink = InkBounds(canvas);
+    ASSERT_FALSE(ink.Empty()) << c.name;
+    EXPECT_EQ(ink.Intersect(rect), ink) << c.name << ": ink outside the rectangle";
+    EXPECT_TRUE(c.placed(ink)) << c.name << ": ink at " << ink.left << "," << ink.top << "-" << ink.right << ","
+                               << ink.bottom;
+  }
+}
+
+TEST(CanvasTest, TextIsClippedToItsRectangleUnlessNoClip) {
+  for (unsigned noclip : {0u, tf::kNoClip}) {
+    Canvas canvas = WhiteCanvas(200, 40);
+    canvas.SetFont(Face("DejaVu Sans", 20));
+    Rect rect{10, 5, 40, 35};
+    canvas.DrawText("WWWWWWWW", rect, tf::kSingleLine | noclip);
+    Rect ink = InkBounds(canvas);
+    if (noclip) EXPECT_GT(ink.right, 60);
+    else EXPECT_LE(ink.right, 40);
+  }
+}
+
+TEST(CanvasTest, CalcRectMeasuresWithoutDrawing) {
+  Canvas canvas = WhiteCanvas(100, 100);
+  canvas.SetFont(Face("DejaVu Sans", 14));
+  Rect one{5, 7, 95, 7};
+  int h = canvas.DrawText("Hello", one, tf::kCalcRect | tf::kSingleLine);
+  EXPECT_EQ(InkBounds(canvas), Rect{});
+  EXPECT_EQ(one.left, 5);
+  EXPECT_EQ(one.top, 7);
+  EXPECT_EQ(one.Height(), h);
+  EXPECT_GT(one.Width(), 20);
+  EXPECT_LT(one.Width(), 60);
+  Rect longer{5, 7, 95, 7};
+  canvas.DrawText("Hello Hello", longer, tf::kCalcRect | tf::kSingleLine);
+  EXPECT_GT(longer.Width(), one.Width() * 3 / 2);
+  // Word breaks in a narrow box stack lines: three words, three lines.
+  Rect narrow{0, 0, 50, 0};
+  int wrapped = canvas.DrawText("Hello Hello Hello", narrow, tf::kCalcRect | tf::kWordBreak);
+  EXPECT_GE(wrapped, 3 * h - 2);
+  EXPECT_LE(narrow.Width(), 50);
+  // Without a word break only line ends break; a single line ignores them.
+  Rect lines{0, 0, 90, 0};
+  EXPECT_GE(canvas.DrawText("a\nb", lines, tf::kCalcRect), 2 * h - 2);
+  Rect single{0, 0, 90, 0};
+  EXPECT_EQ(canvas.DrawText("a\nb", single, tf::kCalcRect | tf::kSingleLine), h);
+}
+
+TEST(CanvasTest, AmpersandMarksTheNextCharacterUnlessNoPrefix) {
+  Canvas canvas(10, 10);
+  canvas.SetFont(Face("DejaVu Sans", 14));
+  auto width = [&](const char* text, unsigned format) {
+    Rect r{0, 0, 200, 0};
+    canvas.DrawText(text, r, format | tf::kCalcRect | tf::kSingleLine);
+    return r.Width();
+  };
+  EXPECT_EQ(width("&Save", 0), width("Save", 0));
+  EXPECT_EQ(width("A&&B", 0), width("A&B", tf::kNoPrefix));
+  EXPECT_GT(width("&Save", tf::kNoPrefix), width("Save", 0));
+}
+
+TEST(CanvasTest, EditControlLeavesOutAPartlyVisibleLastLine) {
+  Font font = Face("DejaVu Sans", 14);
+  Canvas probe(10, 10);
+  probe.SetFont(font);
+  Rect measure{0, 0, 300, 0};
+  int line = probe.DrawText("Hg", measure, tf::kCalcRect);
+  // Room for one and a half lines: the second line shows only without the edit-control format.
+  for (unsigned edit : {0u, tf::kEditControl}) {
+    Canvas canvas = WhiteCanvas(120, 100);
+    canvas.SetFont(font);
+    Rect rect{0, 0, 120, line + line / 2};
+    canvas.DrawText("Hg\nHg", rect, edit);
+    Rect ink = InkBounds(canvas);
+    if (edit) EXPECT_LE(ink.bottom, line) << "second line drawn in part";
+    else EXPECT_GT(ink.bottom, line);
+  }
+}
+
+TEST(CanvasTest, WindowsChineseFaceResolvesToACjkFaceAndDrawsChinese) {
+  EXPECT_EQ(ResolveFontFace("微软雅黑"), "WenQuanYi Micro Hei");
+  EXPECT_EQ(ResolveFontFace("Microsoft YaHei"), "WenQuanYi Micro Hei");
+  EXPECT_EQ(ResolveFontFace("DejaVu Sans"), "DejaVu Sans");
+  Canvas canvas = WhiteCanvas(120, 40);
+  canvas.SetFont(Face("微软雅黑", 20));
+  canvas.SetTextColor(ColorRef(0x0000FF));
+  Rect rect{0, 0, 120, 40};
+  canvas.DrawText("中文安装", rect, tf::kCenter | tf::kVCenter | tf::kSingleLine);
+  Rect ink = InkBounds(canvas);
+  EXPECT_GT(ink.Width(), 60);  // four full-width glyphs, not boxes of a missing face
+  EXPECT_GT(ink.Height(), 12);
+  bool red = false;
+  for (int y = ink.top; y < ink.bottom && !red; ++y)
+    for (int x = ink.left; x < ink.right && !red; ++x) red = canvas.Pixel(x, y) == 0xFF0000;
+  EXPECT_TRUE(red) << "text colour is a COLORREF";
+}
+
+TEST(CanvasTest, BoldAndUnderlineChangeTheText) {
+  auto inkOf = [](Font font) {
+    Canvas canvas = WhiteCanvas(120, 40);
+    canvas.SetFont(font);
+    Rect rect{0, 0, 120, 40};
+    canvas.DrawText("Link", rect, tf::kSingleLine);
+    return InkBounds(canvas);
+  };
+  Font plain = Face("DejaVu Sans", 16);
+  Font underlined = plain;
+  underlined.underline = true;
+  Font bold = plain;
+  bold.weight = 700;
+  EXPECT_GT(inkOf(underlined).bottom, inkOf(plain).bottom);
+  EXPECT_GT(inkOf(bold).Width(), inkOf(plain).Width());
+}
+
+TEST(CanvasTest, WritesAPngThatReadsBackPixelForPixel) {
+  test::TempHome home;
+  Canvas canvas(7, 5);
+  canvas.Clear(0x123456);
+  canvas.FillSolidRect({1, 1, 3, 4}, ColorRef(0x0000FF));
+  std::string path = home.Path("frame.png");
+  ASSERT_TRUE(canvas.WritePng(path));
+  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(read), 7);
+  EXPECT_EQ(cairo_image_surface_get_height(read), 5);
+  const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(read));
+  int stride = cairo_image_surface_get_stride(read) / 4;
+  EXPECT_EQ(data[0] & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(data[stride + 1] & 0xFFFFFF, 0xFF0000u);
+  cairo_surface_destroy(read);
+  EXPECT_FALSE(canvas.WritePng(home.Path("no/such/folder/frame.png")));
+}
+
+}  // namespace
+}  // namespace orvane::platform

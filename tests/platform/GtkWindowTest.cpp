@@ -1,0 +1,156 @@
+// The GTK window system on a real X display (run under xvfb-run); skipped
+// without a display. Input comes from xdotool, as a user's would.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/WindowSystem.h"
+#include "platform/gtk/GtkWindowSystem.h"
+
+namespace orvane::platform {
+namespace {
+
+// Output of a shell command ("" on failure).
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+bool HaveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
+// One GTK window system for the process (GTK is initialised once).
+GtkWindowSystem* Gtk() {
+  static std::unique_ptr<GtkWindowSystem> system = [] {
+    // No accessibility bridge on the test display: it asks D-Bus for a bus that
+    // is not there and keeps what it allocated (the leak checker would see it).
+    setenv("NO_AT_BRIDGE", "1", 0);
+    return GtkWindowSystem::Open();
+  }();
+  return system.get();
+}
+
+constexpr int kWatchdogTimer = 99;
+
+// A dialog that shows a red frame, takes a click, a key and a message sent from
+// another thread, and ends when it has seen them all (or when its watchdog fires).
+class ProbeDialog : public DialogProcedure {
+ public:
+  std::atomic<int> clicks{0};
+  std::atomic<int> cancels{0};
+  std::atomic<int> paints{0};
+  std::atomic<int> timerTicks{0};
+  std::atomic<bool> sentOnGtkThread{false};
+  std::atomic<int> clickX{-1};
+  std::atomic<int> clickY{-1};
+  std::atomic<int> editChanges{0};
+  std::atomic<Window*> shown{nullptr};
+  std::thread::id gtkThread = std::this_thread::get_id();
+
+  LResult HandleMessage(Window& window, std::uint32_t message, WParam wParam, LParam lParam) override {
+    switch (message) {
+      case msg::kInitDialog:
+        window.Move({40, 30, 40 + 200, 30 + 120});
+        window.SetTimer(1, 20);
+        window.SetTimer(kWatchdogTimer, 15000);
+        window.CreateEditBox({10, 80, 150, 106}, 500).SetVisible(true);
+        shown = &window;
+        return 1;
+      case msg::kPaint: {
+        Canvas frame(200, 120);
+        frame.Clear(0xFF0000);
+        window.Present(frame);
+        paints++;
+        return 0;
+      }
+      case msg::kLButtonDown: {
+        Point p = PointFromLParam(lParam);
+        clickX = p.x;
+        clickY = p.y;
+        clicks++;
+        break;
+      }
+      case msg::kCommand:
+        if (LowWord(wParam) == kIdCancel) cancels++;
+        if (LowWord(wParam) == 500 && HighWord(wParam) == kEditChange) editChanges++;
+        break;
+      case msg::kTimer:
+        if (wParam == kWatchdogTimer) window.EndDialog(-1);
+        else timerTicks++;
+        break;
+      case msg::kUser:
+        sentOnGtkThread = std::this_thread::get_id() == gtkThread;
+        return 77;
+      default:
+        break;
+    }
+    if (clicks > 0 && cancels > 0 && sentOnGtkThread && timerTicks > 0 && editChanges > 0) window.EndDialog(1);
+    return 0;
+  }
+};
+
+TEST(GtkWindowTest, RealWindowTakesClicksKeysTimersAndSentMessages) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the GTK window test runs under xvfb-run";
+  if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  GtkWindowSystem* gtk = Gtk();
+  ASSERT_NE(gtk, nullptr) << "GTK could not open the display " << std::getenv("DISPLAY");
+  EXPECT_EQ(gtk->Backend(), "x11");
+  EXPECT_EQ(gtk->ScreenDpi(), 96);
+  EXPECT_GT(gtk->ScreenSize().width, 0);
+
+  ProbeDialog probe;
+  std::atomic<LResult> sent{0};
+  std::string frameColour;
+  std::string entryColour;
+  std::thread user([&] {
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+      id = Shell("xdotool search --onlyvisible --name '^Window layer probe$' 2>/dev/null | head -1");
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (id.empty()) return;
+    // What the screen shows: the presented frame, and the entry over it.
+    std::string shot = (std::filesystem::temp_directory_path() / ("orvane-gtk-" + id + ".png")).string();
+    for (int i = 0; i < 50 && probe.paints == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Shell("import -window " + id + " " + shot);
+    frameColour = Shell("convert " + shot + " -format '%[hex:p{5,5}]' info:");
+    entryColour = Shell("convert " + shot + " -format '%[hex:p{100,95}]' info:");
+    std::filesystem::remove(shot);
+    Shell("xdotool mousemove --window " + id + " 50 40 click 1");
+    Shell("xdotool windowfocus --sync " + id + " key Escape");
+    // Off the GTK thread: a sent message waits for the GTK thread's answer.
+    Window* window = probe.shown.load();
+    sent = window->SendMessage(msg::kUser, 0, 0);
+    // The entry follows on the GTK thread and reports the change from there.
+    window->GetEditBox()->SetText("from a worker");
+  });
+  LResult result = gtk->RunModal(probe, {{200, 120}, "Window layer probe", true});
+  user.join();
+  EXPECT_EQ(result, 1) << "the dialog did not see every input before its watchdog";
+  EXPECT_GE(probe.paints, 1);
+  EXPECT_EQ(probe.clickX, 50);
+  EXPECT_EQ(probe.clickY, 40);
+  EXPECT_GE(probe.cancels, 1);
+  EXPECT_EQ(sent, 77);
+  EXPECT_GE(probe.editChanges, 1);
+  EXPECT_EQ(frameColour, "FF0000") << "the presented frame is not on the screen";
+  EXPECT_EQ(entryColour, "FFFFFF") << "the entry is not shown over the frame";
+}
+
+}  // namespace
+}  // namespace orvane::platform
