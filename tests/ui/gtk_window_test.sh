@@ -2,9 +2,16 @@
 # The installer's real GTK window under a virtual X display: it opens at
 # 622 × 405, the "Custom" toggle opens the options panel (622 × 580, the path
 # box showing), and the close button ends the program.
-# Usage: gtk_window_test.sh PATH_TO_ORVANE_SETUP. Exits 77 (skipped) without the tools.
+# Usage: gtk_window_test.sh PATH_TO_ORVANE_SETUP [SANITIZERS]. Exits 77 (skipped)
+# without the tools, or when the program is built with sanitizers.
 set -uo pipefail
 binary=${1:?path to orvane-setup}
+sanitizers=${2:-}
+
+if [ -n "$sanitizers" ]; then
+  echo "SKIPPED: orvane-setup is built with -fsanitize=$sanitizers; GTK's libraries report there (run the plain build)"
+  exit 77
+fi
 
 for tool in xvfb-run xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
