@@ -37,7 +37,7 @@ void WriteStartupLines() {
 
 }  // namespace
 
-int RunSetup(const std::vector<std::string>& args) {
+int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runWindow) {
   StartupSettings& settings = MutableStartupSettings();
   switch (ParseCommandLine(args, ResolvedProgramPath(args), settings)) {
     case CommandLineAction::ShowHelp:
@@ -52,6 +52,7 @@ int RunSetup(const std::vector<std::string>& args) {
   if (!HasDisplay()) settings.headless = true;
 
   WriteStartupLines();
+  if (!settings.headless && runWindow) runWindow();
   WriteLog("Exit app.");
   return 0;
 }

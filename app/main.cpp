@@ -2,7 +2,8 @@
 #include <vector>
 
 #include "app/SetupMain.h"
+#include "ui/SetupWindowRun.h"
 
 int main(int argc, char** argv) {
-  return orvane::RunSetup(std::vector<std::string>(argv, argv + argc));
+  return orvane::RunSetup(std::vector<std::string>(argv, argv + argc), &orvane::RunSetupWindow);
 }

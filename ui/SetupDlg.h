@@ -1,0 +1,227 @@
+#pragma once
+// The setup window: a borderless, bitmap-skinned dialog of 622 × 405 pixels
+// (622 × 580 with the options panel open) holding the install page (or the
+// uninstall page), its fonts, the pictures it composes frames from, and the
+// routing of mouse messages to its controls. Frames are rendered by OnPaint,
+// from the window's thread (kPaint) and from the paint thread.
+//
+// Threads: initialisation, messages and commands run on the window's thread;
+// the paint thread calls OnPaint every 50 ms (10 ms while installing); the
+// flow fields the painters read are atomics.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "platform/Window.h"
+#include "ui/BMData.h"
+#include "ui/ButtonColorCtrlEx.h"
+#include "ui/ButtonCtrlEx.h"
+#include "ui/CheckButtonCtrl.h"
+#include "ui/CheckButtonCtrlEx.h"
+#include "ui/CommonDlg.h"
+#include "ui/ControlLists.h"
+#include "ui/HyLinkCtrlEx.h"
+#include "ui/ProcessCtrl.h"
+#include "ui/SetupGeometry.h"
+#include "ui/StaticCtrl.h"
+
+namespace orvane {
+
+// Command ids of the setup window's controls.
+enum SetupControlId : int {
+  kIdCloseButton = 1612,
+  kIdMinimizeButton = 1613,
+  kIdMainButton = 1614,
+  kIdCustomToggle = 1615,
+  kIdAcceptCheck = 1616,
+  kIdLicenseLink = 1617,
+  kIdPathEdit = 1618,  // change notifications of the path box
+  kIdBrowseButton = 1619,
+  kIdDesktopCheck = 1620,
+  kIdJoinCheck = 1622,
+  kIdProgramLink = 1623,
+  kIdKeepConfigCheck = 1624,
+  kIdUninstallButton = 1625,
+  kIdCancelButton = 1626,
+  kIdFinishButton = 1627,
+};
+
+// The countdown's timer.
+inline constexpr int kCountdownTimerId = 1;
+
+// The views of the install page (UpdateCtrlStatus).
+enum SetupView : int { kViewInitial = 0, kViewWorking = 1, kViewDone = 2, kViewDownloadFailed = 3 };
+
+// The pictures kept for composition, by role.
+enum SetupPicture : int {
+  kPictureLogo = 0,          // 190, logo without ring
+  kPictureInstallLogo = 1,   // 132
+  kPictureMascot = 2,        // 133
+  kPictureLogoRing = 3,      // 183, logo with full ring
+  kPictureLogoGrey = 4,      // 182, failed download
+  kPictureSpare = 5,         // never loaded
+  kPictureDot = 6,           // 184
+  kPictureBackground = 7,    // 185, the full 622 × 405 background
+  kPictureCount = 8,
+};
+
+// The controls of both pages; null for those the built page does not have.
+struct SetupControls {
+  ButtonColorCtrlEx* mainButton = nullptr;
+  StaticCtrl* logoPicture = nullptr;
+  StaticCtrl* countdownLabel = nullptr;
+  CheckButtonCtrlEx* customToggle = nullptr;
+  CheckButtonCtrlEx* acceptCheck = nullptr;
+  HyLinkCtrlEx* licenseLink = nullptr;
+  ButtonCtrlEx* browseButton = nullptr;
+  CheckButtonCtrlEx* desktopCheck = nullptr;
+  CheckButtonCtrlEx* joinCheck = nullptr;
+  HyLinkCtrlEx* programLink = nullptr;
+  ButtonCtrlEx* closeButton = nullptr;
+  ButtonCtrlEx* minimizeButton = nullptr;
+  StaticCtrl* headerLogo = nullptr;
+  StaticCtrl* headerLogoDark = nullptr;
+  StaticCtrl* versionLabel = nullptr;
+  // uninstall page
+  StaticCtrl* uninstallQuestion = nullptr;
+  StaticCtrl* uninstallPicture = nullptr;
+  CheckButtonCtrl* keepConfigCheck = nullptr;
+  StaticCtrl* keepConfigLabel = nullptr;
+  ButtonCtrlEx* uninstallButton = nullptr;
+  ButtonCtrlEx* cancelButton = nullptr;
+  ProcessCtrl* uninstallProgress = nullptr;
+  // the one standard child window
+  platform::EditBox* pathEdit = nullptr;
+  platform::Rect pathEditRect{44, 460, 549, 486};
+};
+
+// The fonts the window makes for itself and its controls.
+struct SetupFonts {
+  platform::Font big;         // install percentage
+  platform::Font status;      // download page texts
+  platform::Font mainButton;
+  platform::Font countdown;
+  platform::Font small;       // version label
+  platform::Font toggle;      // the "Custom" toggle's own
+  platform::Font panel;       // check boxes and links of the panel
+  platform::Font linkHover;   // links under the mouse (underlined)
+  platform::Font edit;        // path box
+  platform::Font question;    // uninstall question
+  platform::Font label;       // keep-configuration label
+  platform::Font pageButton;  // uninstall page buttons
+};
+
+class SetupDlg : public CommonDlg {
+ public:
+  static constexpr int kDesignWidth = 622;
+  static constexpr int kDesignHeight = 405;
+  static constexpr int kPanelHeight = 175;  // the options panel adds this to the height
+  static constexpr int kBottomBandTop = 338;
+
+  SetupDlg();
+  ~SetupDlg() override;
+
+  // --- CommonDlg
+  LResult OnInitDialog(platform::Window& window) override;
+  LResult OnMessage(std::uint32_t message, WParam wParam, LParam lParam) override;
+  LResult OnCommand(WParam wParam, LParam lParam) override;
+  // Renders one frame of the current page (paint thread or window thread).
+  void OnPaint() override;
+
+  // --- composition
+  // Creates every control of the chosen page, fills both lists (window thread).
+  void BuildPages();
+  void BuildOptionsPanel();
+  // Opens (622 × 580) or closes (622 × 405) the options panel.
+  void ShowOptions(bool open);
+  // Which controls show in a view of the install page; view 2 re-skins it (any thread).
+  void UpdateCtrlStatus(int view);
+  // The face of the window's fonts.
+  static const char* GetFontFace();
+
+  // --- commands of the window
+  void OnBtnInstall();
+  void OnBtnBrower();
+  void OnBtnClose();
+  void OnTimer(int id);
+  void OnClose();
+
+  // --- what the window holds (tests and painters)
+  const SetupControls& Controls() const { return m_controls; }
+  const ControlLists& Lists() const { return m_lists; }
+  const SetupFonts& Fonts() const { return m_fonts; }
+  const SetupGeometry& Geometry() const { return m_geometry; }
+  const BMData& Picture(SetupPicture role) const { return m_pictures[role]; }
+  std::string InstallPath() const;
+  bool OptionsOpen() const;
+  int InstallState() const { return eInstall.load(); }
+  // Test seams: the install state the painters follow, and the page choice
+  // (1 install page, 0 uninstall page) made before the window initialises.
+  void SetInstallState(int state) { eInstall.store(state); }
+  void SetInstallPage(int page) { installPage = page; }
+  // Whether OnInitDialog starts the paint thread (on by default; tests paint by hand).
+  void SetPaintThreadEnabled(bool enabled) { m_paintThreadEnabled = enabled; }
+
+ protected:
+  // --- page painters (each renders and presents one whole frame)
+  void PaintWelcomePage();
+  void PaintFinishPage();
+  // Copies a frame to the window, leaving out the path box while it shows.
+  void PresentFrame(const platform::Canvas& frame, bool panelOpen);
+
+ private:
+  void CreateFonts();
+  void LoadPictures();
+  void BuildInstallPage();
+  void BuildUninstallPage();
+  void BuildCommonControls();
+  void CreatePathEdit();
+  void ApplyFinishSkin();
+  CommonRect MainButtonRect() const;
+  void StartPaintThread();
+  void StopPaintThread();
+  void PaintThreadBody();
+  template <typename T>
+  T* Make(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+
+  // Flow state read by the painters (the install flow writes it).
+  std::atomic<bool> closing{false};
+  std::atomic<int> installOk{1};
+  std::atomic<int> eInstall{0};
+  std::atomic<int> animationMode{0};
+  std::atomic<bool> downloadFinished{false};
+  std::atomic<int> downloadPercent{0};
+  std::atomic<int> installProgress{0};
+  int installPage = 1;
+  // Bit 0: create the desktop shortcut; bit 1: join the user-experience programme.
+  std::atomic<std::uint32_t> cfgFlags{0xFFFFFFFFu};
+  std::atomic<int> countdownSeconds{30};
+
+  mutable std::mutex m_pathMutex;  // guards m_installPath
+  std::string m_installPath;
+
+  SetupControls m_controls;
+  ControlLists m_lists;
+  std::vector<std::unique_ptr<CommonCtrl>> m_owned;
+  SetupFonts m_fonts;
+  std::array<BMData, kPictureCount> m_pictures;
+  SetupGeometry m_geometry;
+
+  std::mutex m_paintMutex;  // one painter at a time (paint thread and window thread)
+  bool m_paintThreadEnabled = true;
+  std::thread m_paintThread;
+};
+
+// The process-wide setup window object; replacing it deletes the old one.
+std::unique_ptr<SetupDlg>& SetupDlgInstance();
+// The setup window's dialog procedure: forwards every message to the
+// process-wide SetupDlg and answers 0 while there is none.
+platform::DialogProcedure& SetupDialogProcedure();
+
+}  // namespace orvane
