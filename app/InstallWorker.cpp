@@ -56,7 +56,10 @@ std::vector<UrlInfoEntry> ToEntries(const std::vector<UrlCfg>& urls) {
 }  // namespace
 
 InstallWorker::InstallWorker(SetupState& state, SetupView& view, std::string descriptorSource)
-    : state_(state), view_(view), descriptorSource_(std::move(descriptorSource)) {}
+    : state_(state),
+      view_(view),
+      descriptorSource_(std::move(descriptorSource)),
+      descriptorLookup_([](int id) { return platform::FindResource("xml", id); }) {}
 
 InstallWorker::~InstallWorker() {
   Join();
@@ -139,9 +142,10 @@ void InstallWorker::DownloadPhase() {
   engine.SetCallback([this](int code, std::uint32_t value, long extra) { return OnDownloadNotify(code, value, extra); });
 
   if (descriptorSource_.empty()) {
-    const auto descriptor = platform::FindResource("xml", state_.x64mode.load() != 0 ? 502 : 501);
+    const auto descriptor = descriptorLookup_(state_.x64mode.load() != 0 ? 502 : 501);
     if (!descriptor || descriptor->empty()) {
       // The retry view with a live "Try Again": the next press starts a new attempt.
+      WriteLog("SetupDlg::DoInstall : the embedded descriptor is missing.");
       state_.eInstall.store(kStageDownloadFailed);
       state_.SetOutcome(RunOutcome::DownloadFailed);
       view_.UpdateCtrlStatus(kViewRetry);
@@ -211,7 +215,8 @@ void InstallWorker::DownloadPhase() {
 
 HRESULT InstallWorker::BeginDownload(IDownloader& engine, const std::string& packagePath) {
   if (descriptorSource_.empty()) {
-    const auto descriptor = platform::FindResource("xml", state_.x64mode.load() != 0 ? 502 : 501);
+    const auto descriptor = descriptorLookup_(state_.x64mode.load() != 0 ? 502 : 501);
+    if (!descriptor) return E_FAIL;
     return engine.BeginDownloadFromData(descriptor->data(), descriptor->size(), packagePath);
   }
   if (IsHttpUrl(descriptorSource_)) return engine.BeginDownloadFromUrl(descriptorSource_, packagePath);

@@ -8,8 +8,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +56,11 @@ class InstallWorker {
   // InstallPackage with the install notifications; logs and returns its result.
   HRESULT InstallFile(const std::string& packagePath, const std::string& folder);
 
+  // Where the embedded descriptor comes from (the program's resources by
+  // default); tests replace it. Set before Start.
+  using DescriptorLookup = std::function<std::optional<std::string_view>(int resourceId)>;
+  void SetDescriptorLookup(DescriptorLookup lookup) { descriptorLookup_ = std::move(lookup); }
+
   // The package file name of this run's version text (LumtarOrvane_x64(1.0.0.3 ).exe).
   static std::string PackageFileName(const std::string& appId, const std::string& versionText);
 
@@ -73,6 +81,7 @@ class InstallWorker {
   SetupState& state_;
   SetupView& view_;
   const std::string descriptorSource_;
+  DescriptorLookup descriptorLookup_;
 
   std::mutex downloaderMutex_;  // guards downloader_ (the worker's and the closing thread's use)
   std::unique_ptr<IDownloader> downloader_;
