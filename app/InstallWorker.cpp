@@ -390,6 +390,7 @@ void InstallWorker::WriteInstallMarker(const std::string& folder, const PackageH
   }
   marker.Write(header.Bytes(), PackageHeader::kSize);
   marker.Close();
+  WriteLog("Write install marker.");
 }
 
 HRESULT InstallWorker::InstallFile(const std::string& packagePath, const std::string& folder) {
