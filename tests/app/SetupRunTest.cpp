@@ -351,6 +351,41 @@ TEST_F(SetupRunTest, SilentUninstallRemovesWhatTheInstallMade) {
   EXPECT_NE(Log().find("Uninstall work SUCCEE."), std::string::npos);
 }
 
+// The product's own uninstall step is waited for at most 120 s (of the
+// program's clock here), then ended; the uninstall goes on. Started as
+// orvane-setup --uninstall FILE this time.
+TEST_F(SetupRunTest, UninstallEndsAProductThatDoesNotEnd) {
+  InstallSilently(StartMirrors());
+  home_.SetEnv("ORVANE_DEMO_STAY", "1");
+  SetupProcess setup(home_, {"--uninstall", InstallFolder() + "/uninstall.exe", "--silent", "--stats-host",
+                             stats_->HostPort()},
+                     "1000");
+  EXPECT_EQ(setup.Wait(), 0) << setup.Output();
+  EXPECT_NE(Log().find("The product's uninstall step still runs after 120 s : ended."), std::string::npos);
+  EXPECT_FALSE(platform::PathFileExists(InstallFolder()));
+}
+
+// A package whose digests match but whose content is no package: the download
+// succeeds, the installation fails, the log goes to the service.
+TEST_F(SetupRunTest, PackageThatDoesNotInstallEndsWithTheInstallStatus) {
+  test::TestPackage junk;
+  ASSERT_TRUE(test::MakeTestPackage(home_.Path("junk.exe"), 1500000, 7, &junk));
+  test::MirrorOptions options;
+  options.file = junk.path;
+  options.flag = "10";
+  test::MirrorFixture mirror(options);
+  ASSERT_TRUE(mirror.Start(20000));
+  const std::string descriptor = home_.Path("junk.xml");
+  test::WriteWholeFile(descriptor, test::DescriptorXml(junk, {mirror.Url("/download/junk.exe")}));
+  std::vector<std::string> args = Switches(descriptor);
+  args.insert(args.begin(), "--silent");
+  SetupProcess setup(home_, args, "10");
+  EXPECT_EQ(setup.Wait(), 4) << setup.Output();
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"start", "install_fail"}));
+  EXPECT_EQ(LogUploads(), 1);
+  EXPECT_EQ(MachineStore().find("InstallLocation"), std::string::npos);
+}
+
 // SIGINT and SIGTERM close a windowless run: the download stops, the cancel is reported.
 TEST_F(SetupRunTest, SignalsCloseTheRunAndReportTheCancel) {
   const std::string descriptor = StartMirrors(0, 200000);

@@ -158,6 +158,7 @@ TEST(StartupTest, VersionAndHelpPrintAndWriteNoLog) {
   EXPECT_EQ(output, "1.0.6.0\n");
   ASSERT_EQ(RunInstaller(home, "--help", &output), 0);
   EXPECT_NE(output.find("--uninstall [FILE]"), std::string::npos);
+  EXPECT_NE(output.find("3 the download failed"), std::string::npos);
   EXPECT_FALSE(platform::PathFileExists(home.Home() + "/Documents/Lumtar"));
 }
 
