@@ -92,10 +92,15 @@ void ConsoleSetup::WaitForEnd() {
 bool ConsoleSetup::ActionEnded() { return !flow_->WorkerRunning(); }
 
 void ConsoleSetup::CloseForSignal(int signal) {
-  WriteLog("Signal %d : closing the setup.", signal);
   {
     std::lock_guard lock(mutex_);
-    if (signal_ == 0) signal_ = signal;
+    if (signal_ != 0) {
+      // A second signal while closing: the person insists; end at once.
+      WriteLog("Signal %d again : exit now.", signal);
+      ::_exit(signal_ == SIGINT ? kExitInterrupted : kExitTerminated);
+    }
+    WriteLog("Signal %d : closing the setup.", signal);
+    signal_ = signal;
     closeRequested_ = true;
   }
   changed_.notify_all();

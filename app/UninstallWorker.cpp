@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/FolderHelpers.h"
+#include "app/InstallChecks.h"
 #include "app/Log.h"
 #include "app/ProductConstants.h"
 #include "app/ProductInfo.h"
@@ -63,6 +64,18 @@ void UninstallWorker::UninstallWork() {
   EndProductProcesses();
 
   const std::string folder = platform::PathRemoveFileSpec(state_.PackagePath());
+  // The folder goes whole: only an installation of ours (its uninstall.exe.bin
+  // names our key) is touched, never the folder of an installer started from
+  // elsewhere with --uninstall.
+  if (IsForeignNonEmptyFolder(folder, header.KeyName())) {
+    WriteLog("Uninstall refused : %s is not an installation of %s; nothing removed.", folder.c_str(),
+             header.KeyName().c_str());
+    state_.SetOutcome(RunOutcome::UninstallFailed);
+    OnUninstallNotify(2, 0);
+    OnUninstallNotify(1, 0);
+    if (IsSilent()) view_.RequestClose();
+    return;
+  }
   const std::string mainExe = platform::PathAppend(folder, x64 ? kMainExeNameX64 : kMainExeNameX86);
   if (platform::PathFileExists(mainExe)) RunProductUninstall(mainExe, keepConfig);
   EndProductProcesses();

@@ -386,6 +386,19 @@ TEST_F(SetupRunTest, PackageThatDoesNotInstallEndsWithTheInstallStatus) {
   EXPECT_EQ(MachineStore().find("InstallLocation"), std::string::npos);
 }
 
+// An uninstall started for a folder that is no installation of ours removes
+// nothing there (the folder would go whole) and fails.
+TEST_F(SetupRunTest, UninstallOfAFolderThatIsNotOursRemovesNothing) {
+  const std::string folder = home_.Path("Downloads");
+  test::WriteWholeFile(folder + "/holiday.jpg", "photo");
+  test::WriteWholeFile(folder + "/orvane-setup", "installer");
+  SetupProcess setup(home_, {"--uninstall", folder + "/orvane-setup", "--silent", "--stats-host", stats_->HostPort()},
+                     "1000");
+  EXPECT_EQ(setup.Wait(), 5) << setup.Output();
+  EXPECT_EQ(Tree(folder).size(), 2u);
+  EXPECT_NE(Log().find("Uninstall refused"), std::string::npos);
+}
+
 // SIGINT and SIGTERM close a windowless run: the download stops, the cancel is reported.
 TEST_F(SetupRunTest, SignalsCloseTheRunAndReportTheCancel) {
   const std::string descriptor = StartMirrors(0, 200000);
