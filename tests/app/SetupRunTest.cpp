@@ -423,12 +423,25 @@ TEST_F(SetupRunTest, SignalsCloseTheRunAndReportTheCancel) {
 TEST_F(SetupRunTest, HeadlessRunCountsDownAndInstalls) {
   const std::string descriptor = StartMirrors();
   test::WriteWholeFile(DownloadedPackage(), test::ReadWholeFile(g_package->path));
+  // The browser of this session records what it is asked to open.
+  const std::string browser = home_.Path("browser.sh");
+  test::WriteWholeFile(browser, "#!/bin/sh\necho \"$1\" >> '" + home_.Path("opened.txt") + "'\n");
+  ::chmod(browser.c_str(), 0755);
+  home_.SetEnv("BROWSER", browser);
   std::vector<std::string> args = Switches(descriptor);
   args.insert(args.begin(), "--headless");
   SetupProcess setup(home_, args, "1000");
   EXPECT_EQ(setup.Wait(), 0) << setup.Output();
   const std::string output = setup.Output();
-  EXPECT_NE(output.find("30"), std::string::npos);
+  EXPECT_NE(output.find("Installation will start automatically in 30 seconds."), std::string::npos) << output;
+  EXPECT_NE(output.find("in 0 seconds."), std::string::npos) << output;
+  // A first install opens the finish page with the client parameters right after its "?".
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (test::ReadWholeFile(home_.Path("opened.txt")).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(test::ReadWholeFile(home_.Path("opened.txt")).rfind("https://www.lumtar.com/thankyou.htm?client_m=", 0),
+            0u);
   EXPECT_EQ(test::JsonValue(FinalReport(), "auto_install"), "true");
   EXPECT_EQ(test::JsonValue(FinalReport(), "install_status"), "success");
   EXPECT_EQ(DemoRecord().find("--installmode"), std::string::npos);  // the product is not started
