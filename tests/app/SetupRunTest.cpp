@@ -195,7 +195,8 @@ class SetupRunTest : public ::testing::Test {
     return test::ReadWholeFile(home_.Home() + "/.local/share/lumtar-orvane-demo/launches.txt");
   }
 
-  // install_status of every report posted to online.php, in order.
+  // install_status of every report posted to online.php, sorted (the start
+  // report's thread may post after a quick run's final report).
   std::vector<std::string> ReportStatuses() const {
     std::vector<std::string> statuses;
     for (const auto& request : stats_->Requests()) {
@@ -203,12 +204,17 @@ class SetupRunTest : public ::testing::Test {
         statuses.push_back(test::JsonValue(request.Field("json_data"), "install_status"));
       }
     }
+    std::sort(statuses.begin(), statuses.end());
     return statuses;
   }
+  // The last report that is not a start report.
   std::string FinalReport() const {
     std::string last;
     for (const auto& request : stats_->Requests()) {
-      if (request.path == "/api/install/online.php") last = request.Field("json_data");
+      const std::string json = request.Field("json_data");
+      if (request.path == "/api/install/online.php" && test::JsonValue(json, "install_status") != "start") {
+        last = json;
+      }
     }
     return last;
   }
@@ -285,7 +291,7 @@ TEST_F(SetupRunTest, AllMirrorsFailingEndsWithTheDownloadStatus) {
   args.insert(args.begin(), "--silent");
   SetupProcess setup(home_, args, "10");
   EXPECT_EQ(setup.Wait(), 3) << setup.Output();
-  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"start", "downLoad_fail"}));
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"downLoad_fail", "start"}));
   ASSERT_EQ(LogUploads(), 1);
   for (const auto& request : stats_->Requests()) {
     if (request.path != "/api/install/index_log.php") continue;
@@ -296,13 +302,24 @@ TEST_F(SetupRunTest, AllMirrorsFailingEndsWithTheDownloadStatus) {
   EXPECT_NE(setup.Output().find("Exit status 3."), std::string::npos);
 }
 
+// Also with the descriptor fetched from a URL (its .cfg copy is removed afterwards).
 TEST_F(SetupRunTest, PackageAlreadyPresentInstallsWithADownloadTimeOfOne) {
   const std::string descriptor = StartMirrors();
-  test::WriteWholeFile(DownloadedPackage(), test::ReadWholeFile(g_package->path));
-  InstallSilently(descriptor);
-  EXPECT_NE(DemoRecord().find("/time:1\n"), std::string::npos) << DemoRecord();
+  test::MirrorOptions served;
+  served.file = descriptor;
+  served.logPath = home_.Path("descriptor-server.log");
+  test::MirrorFixture descriptorServer(served);
+  ASSERT_TRUE(descriptorServer.Start(20000));
+  for (const std::string& source : {descriptor, descriptorServer.Url("/download/descriptor.xml")}) {
+    test::WriteWholeFile(DownloadedPackage(), test::ReadWholeFile(g_package->path));
+    InstallSilently(source);
+    const std::string record = DemoRecord();
+    EXPECT_EQ(record.substr(record.rfind('/')), "/time:1\n") << source << "\n" << record;
+    EXPECT_FALSE(platform::PathFileExists(DownloadedPackage() + ".cfg")) << source;
+  }
+  EXPECT_GT(descriptorServer.Requests().size(), 0u);
   for (const auto& mirror : mirrors_) EXPECT_EQ(mirror->PackageBytesSent(), 0);
-  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"start", "success"}));
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"start", "start", "success", "success"}));
 }
 
 // A descriptor that cannot be read ends the run at once: the engine sends no
@@ -315,7 +332,7 @@ TEST_F(SetupRunTest, DescriptorThatDoesNotLoadEndsASilentRun) {
     SetupProcess setup(home_, args, "10");
     EXPECT_EQ(setup.Wait(), 3) << descriptor << "\n" << setup.Output();
   }
-  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"start", "downLoad_fail", "start", "downLoad_fail"}));
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"downLoad_fail", "downLoad_fail", "start", "start"}));
 }
 
 TEST_F(SetupRunTest, ForeignFolderIsRefusedAndKept) {
@@ -328,9 +345,7 @@ TEST_F(SetupRunTest, ForeignFolderIsRefusedAndKept) {
   EXPECT_EQ(Tree(folder), (std::map<std::string, std::string>{{"notes.txt", "mine"}}));
   EXPECT_NE(Log().find("Install Path refused"), std::string::npos);
   EXPECT_NE(setup.Output().find("Exit status 2."), std::string::npos);
-  std::vector<std::string> statuses = ReportStatuses();
-  std::sort(statuses.begin(), statuses.end());  // the start report may still be on its way
-  EXPECT_EQ(statuses, (std::vector<std::string>{"cancel", "start"}));
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"cancel", "start"}));
 }
 
 TEST_F(SetupRunTest, SilentUninstallRemovesWhatTheInstallMade) {
@@ -381,7 +396,7 @@ TEST_F(SetupRunTest, PackageThatDoesNotInstallEndsWithTheInstallStatus) {
   args.insert(args.begin(), "--silent");
   SetupProcess setup(home_, args, "10");
   EXPECT_EQ(setup.Wait(), 4) << setup.Output();
-  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"start", "install_fail"}));
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"install_fail", "start"}));
   EXPECT_EQ(LogUploads(), 1);
   EXPECT_EQ(MachineStore().find("InstallLocation"), std::string::npos);
 }
@@ -413,8 +428,8 @@ TEST_F(SetupRunTest, SignalsCloseTheRunAndReportTheCancel) {
     }
     setup.Signal(signal);
     EXPECT_EQ(setup.Wait(), status) << setup.Output();
-    EXPECT_EQ(FinalReport().empty() ? "" : test::JsonValue(FinalReport(), "install_status"), "donwload_cancel");
   }
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"donwload_cancel", "donwload_cancel", "start", "start"}));
   EXPECT_FALSE(platform::PathFileExists(InstallFolder() + "/uninstall.exe"));
 }
 
