@@ -1,5 +1,7 @@
 #include "app/SetupFlow.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "app/Log.h"
@@ -63,6 +65,11 @@ void SetupFlow::Initialise() {
            kSetupFlagValue);
 
   std::string folder = GetStartupSettings().installDir;
+  if (!folder.empty() && folder.front() != '/') {
+    // The folder is recorded in the uninstall entry: made absolute against the working folder.
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) folder = platform::PathAppend(cwd, folder);
+  }
   if (folder.empty()) folder = DefaultInstallFolder(header.KeyName(), profile.IsX64());
   state_.SetInstallPath(folder);
 
@@ -136,6 +143,7 @@ InstallAction SetupFlow::OnBtnInstall(const std::string& boxPath) {
     return InstallAction::ChecksFailed;
   }
   WriteLog("OnBtnInstall(OnInstall)");
+  view_.OnInstallAccepted();
   if (!silent) {
     state_.cfgFlags.store((state_.desktopBoxChecked.load() ? 1u : 0u) | (state_.joinBoxChecked.load() ? 2u : 0u));
   }

@@ -24,6 +24,11 @@ class SetupView {
   virtual void ShowSystemMessage(const std::string& caption, const std::string& text) = 0;
   // The skinned message box of the install checks; returns when answered. Window thread.
   virtual void ShowSkinMessage(const std::string& title, const std::string& text, const std::string& button) = 0;
+  // The install checks passed and an attempt is about to start: the window
+  // closes its options panel, hides the "Custom" toggle and the version label,
+  // and brings its check boxes' states into the state (desktopBoxChecked,
+  // joinBoxChecked). Window thread.
+  virtual void OnInstallAccepted() {}
   // Asks the window to close (as WM_CLOSE posted to it): the closing sequence
   // then runs on the window thread. Any thread; returns at once.
   virtual void RequestClose() = 0;

@@ -285,21 +285,24 @@ TEST_F(SetupRunTest, SilentInstallPutsTheProductInPlace) {
   EXPECT_EQ(log.substr(log.size() - 10), "Exit app.\n");
 }
 
+// Silent, or headless taking the button it is offered: the retry view ends the run.
 TEST_F(SetupRunTest, AllMirrorsFailingEndsWithTheDownloadStatus) {
   const std::string descriptor = StartMirrors(500);
-  std::vector<std::string> args = Switches(descriptor);
-  args.insert(args.begin(), "--silent");
-  SetupProcess setup(home_, args, "10");
-  EXPECT_EQ(setup.Wait(), 3) << setup.Output();
-  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"downLoad_fail", "start"}));
-  ASSERT_EQ(LogUploads(), 1);
+  for (const char* mode : {"--silent", "--headless"}) {
+    std::vector<std::string> args = Switches(descriptor);
+    args.insert(args.begin(), mode);
+    SetupProcess setup(home_, args, "100");
+    EXPECT_EQ(setup.Wait(), 3) << mode << "\n" << setup.Output();
+    EXPECT_NE(setup.Output().find("Exit status 3."), std::string::npos) << mode;
+  }
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"downLoad_fail", "downLoad_fail", "start", "start"}));
+  ASSERT_EQ(LogUploads(), 2);
   for (const auto& request : stats_->Requests()) {
     if (request.path != "/api/install/index_log.php") continue;
     ASSERT_EQ(request.files.size(), 1u);
     EXPECT_NE(request.files[0].content.find("Download Failed. Show retry."), std::string::npos);
   }
   EXPECT_FALSE(platform::PathFileExists(InstallFolder() + "/uninstall.exe"));
-  EXPECT_NE(setup.Output().find("Exit status 3."), std::string::npos);
 }
 
 // Also with the descriptor fetched from a URL (its .cfg copy is removed afterwards).
