@@ -63,17 +63,21 @@ int ConsoleSetup::Run(bool& threadsLeft) {
   return status;
 }
 
+// As the window's timer: every 1000 ms the label shows the seconds left (30
+// down to 0) and the count goes down; the install starts at the 31st tick.
 bool ConsoleSetup::Countdown() {
   SetupState& state = flow_->State();
   for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      if (changed_.wait_for(lock, platform::ProgramClock().RealDuration(kTickMs), [this] { return closeRequested_; })) {
+        return false;
+      }
+    }
     const int seconds = state.countdownSeconds.load();
     const std::string text = ReplaceAll(GetText(kTextCountdown), "XXX", std::to_string(seconds));
     progress_.Update("countdown", (30 - seconds) * 100 / 30, text);
     if (state.countdownSeconds.fetch_sub(1) - 1 < 0) return true;
-    std::unique_lock lock(mutex_);
-    if (changed_.wait_for(lock, platform::ProgramClock().RealDuration(kTickMs), [this] { return closeRequested_; })) {
-      return false;
-    }
   }
 }
 
