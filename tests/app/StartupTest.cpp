@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,10 @@ const char* const kRunBlock =
     "00:00:00 : Setup Init. Version 1.0.6.0\n"
     "00:00:00 : System Mode : x64\n";
 
-// The log's runs, each from its separator on.
-std::vector<std::string> Runs(const std::string& log) {
+// The log's runs, each from its separator on, with the time prefixes taken out
+// (the runs use the fast program clock, so their times say nothing).
+std::vector<std::string> Runs(std::string log) {
+  log = std::regex_replace(log, std::regex("[0-9]{2,}:[0-9]{2}:[0-9]{2} : "), "00:00:00 : ");
   std::vector<std::string> runs;
   const std::string separator = "\n\n----------------------------------------\n";
   for (std::size_t at = log.find(separator); at != std::string::npos;) {
