@@ -2,7 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,7 +120,16 @@ const char* const kRunBlock =
 // The log's runs, each from its separator on, with the time prefixes taken out
 // (the runs use the fast program clock, so their times say nothing).
 std::vector<std::string> Runs(std::string log) {
-  log = std::regex_replace(log, std::regex("[0-9]{2,}:[0-9]{2}:[0-9]{2} : "), "00:00:00 : ");
+  std::string plain;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t mark = line.find(" : ");
+    if (mark != std::string::npos && mark >= 8 && line[mark - 3] == ':' && line[mark - 6] == ':') {
+      line = "00:00:00" + line.substr(mark);
+    }
+    plain += line + "\n";
+  }
+  log = plain;
   std::vector<std::string> runs;
   const std::string separator = "\n\n----------------------------------------\n";
   for (std::size_t at = log.find(separator); at != std::string::npos;) {
