@@ -58,7 +58,12 @@ std::string UsageText() {
          "  --stats-host HOST      statistics service host[:port]\n"
          "  --headless             no window; progress is written to stderr\n"
          "  --help                 this text\n"
-         "  --version              the installer version\n";
+         "  --version              the installer version\n"
+         "\n"
+         "Exit status: 0 success; 1 closed before the work ended; 2 an install check\n"
+         "refused (system, folder, free space); 3 the download failed; 4 the\n"
+         "installation failed; 5 the uninstall left the folder or its entry behind;\n"
+         "130 SIGINT; 143 SIGTERM.\n";
 }
 
 }  // namespace orvane

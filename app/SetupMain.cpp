@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/CommandLine.h"
+#include "app/ConsoleSetup.h"
 #include "app/Log.h"
+#include "app/SignalWatch.h"
 #include "app/Startup.h"
 #include "app/StartupSettings.h"
+#include "platform/Clock.h"
 #include "platform/ProgramPath.h"
 
 namespace orvane {
@@ -35,6 +39,35 @@ void WriteStartupLines() {
   if (IsTestMode()) WriteLog("Test Mode : true\n");
 }
 
+// Test seam: ORVANE_TEST_CLOCK_SCALE=N runs the program's clock N times faster
+// (the countdown, the worker's pauses, the report retries), so end-to-end tests
+// of the real program do not wait real seconds. Not for production use.
+void ApplyTestClock() {
+  const char* value = std::getenv("ORVANE_TEST_CLOCK_SCALE");
+  const long factor = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+  if (factor > 1) {
+    static platform::ScaledClock clock(static_cast<std::uint32_t>(factor));
+    platform::SetProgramClock(&clock);
+  }
+}
+
+// The run without a window; ends the process at once when a worker still runs.
+int RunWithoutWindow() {
+  auto console = std::make_unique<ConsoleSetup>();
+  int status = 0;
+  bool threadsLeft = false;
+  {
+    SignalWatch signals([&console](int signal) { console->CloseForSignal(signal); });
+    status = console->Run(threadsLeft);
+  }
+  WriteLog("Exit app.");
+  if (threadsLeft) {
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runWindow) {
@@ -50,11 +83,16 @@ int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runW
       break;
   }
   if (!HasDisplay()) settings.headless = true;
-
+  ApplyTestClock();
   WriteStartupLines();
-  if (!settings.headless && runWindow) runWindow();
-  WriteLog("Exit app.");
-  return 0;
+  // A person at a display gets the skinned window; silent and windowless runs
+  // go the console way, which carries the whole install flow.
+  if (!settings.headless && !settings.silent && runWindow) {
+    runWindow();
+    WriteLog("Exit app.");
+    return 0;
+  }
+  return RunWithoutWindow();
 }
 
 }  // namespace orvane

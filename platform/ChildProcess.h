@@ -58,6 +58,8 @@ class ChildProcess {
   std::optional<int> WaitFor(std::uint32_t milliseconds);
   // Asks the child to end (SIGTERM); it may finish its work first.
   void Terminate();
+  // Interrupts the child as Ctrl+C at a terminal would (SIGINT).
+  void Interrupt();
   // Ends the child at once (SIGKILL) (it is still reaped by Wait or the destructor).
   void Kill();
   // Forgets the child without waiting (a started program the user keeps).

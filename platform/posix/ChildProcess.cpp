@@ -257,6 +257,10 @@ void ChildProcess::Terminate() {
   if (pid_ > 0 && !exitCode_) ::kill(pid_, SIGTERM);
 }
 
+void ChildProcess::Interrupt() {
+  if (pid_ > 0 && !exitCode_) ::kill(pid_, SIGINT);
+}
+
 void ChildProcess::Kill() {
   if (pid_ > 0 && !exitCode_) ::kill(pid_, SIGKILL);
 }

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,12 @@ TEST(StartupTest, SwitchesFillTheSettings) {
 }
 
 // Runs the installer binary with a temporary HOME and returns its exit status.
+// The runs are silent installs from a descriptor file that does not exist, so
+// they end at once; the statistics host is a closed loopback port and the
+// program clock runs fast, so the report retries take no real time.
 int RunInstaller(const test::TempHome& home, const std::string& args, std::string* output = nullptr) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.Home() + "' '" +
-                              std::string(ORVANE_BINARY_DIR) + "/orvane-setup' " + args + " 2>&1";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY ORVANE_TEST_CLOCK_SCALE=1000 HOME='" + home.Home() +
+                              "' '" + std::string(ORVANE_BINARY_DIR) + "/orvane-setup' " + args + " 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[512];
@@ -102,26 +106,61 @@ int RunInstaller(const test::TempHome& home, const std::string& args, std::strin
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string QuickRun(const test::TempHome& home) {
+  return "--silent --headless --unknown-switch --descriptor '" + home.Path("missing.xml") +
+         "' --stats-host 127.0.0.1:9";
+}
+
 const char* const kRunBlock =
     "\n\n----------------------------------------\n"
     "00:00:00 : Init Log OK.\n"
     "00:00:00 : Setup Init. Version 1.0.6.0\n"
     "00:00:00 : System Mode : x64\n";
 
+// The log's runs, each from its separator on, with the time prefixes taken out
+// (the runs use the fast program clock, so their times say nothing).
+std::vector<std::string> Runs(std::string log) {
+  std::string plain;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t mark = line.find(" : ");
+    if (mark != std::string::npos && mark >= 8 && line[mark - 3] == ':' && line[mark - 6] == ':') {
+      line = "00:00:00" + line.substr(mark);
+    }
+    plain += line + "\n";
+  }
+  log = plain;
+  std::vector<std::string> runs;
+  const std::string separator = "\n\n----------------------------------------\n";
+  for (std::size_t at = log.find(separator); at != std::string::npos;) {
+    const std::size_t next = log.find(separator, at + 1);
+    runs.push_back(log.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return runs;
+}
+
 TEST(StartupTest, HeadlessRunWritesTheStartupLines) {
   test::TempHome home;
-  ASSERT_EQ(RunInstaller(home, "--headless --unknown-switch"), 0);
-  const std::string log = test::ReadWholeFile(home.Home() + "/Documents/Lumtar/Orvane/Log/install.log");
-  EXPECT_EQ(log, std::string(kRunBlock) + "00:00:00 : Exit app.\n");
+  ASSERT_EQ(RunInstaller(home, QuickRun(home)), 3);
+  const auto runs = Runs(test::ReadWholeFile(home.Home() + "/Documents/Lumtar/Orvane/Log/install.log"));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].rfind(kRunBlock, 0), 0u) << runs[0];
+  EXPECT_EQ(runs[0].find("Test Mode"), std::string::npos);
+  EXPECT_EQ(runs[0].substr(runs[0].size() - 10), "Exit app.\n");
 }
 
 TEST(StartupTest, TestModeAddsItsLineAndRunsAppend) {
   test::TempHome home;
   test::WriteWholeFile(home.Home() + "/Documents/LumDebugConfig.ini", "[root]\nsetup_test_mode=1\n");
-  ASSERT_EQ(RunInstaller(home, "--headless"), 0);
-  ASSERT_EQ(RunInstaller(home, "--headless"), 0);
-  const std::string block = std::string(kRunBlock) + "00:00:00 : Test Mode : true\n\n00:00:00 : Exit app.\n";
-  EXPECT_EQ(test::ReadWholeFile(home.Home() + "/Documents/Lumtar/Orvane/Log/install.log"), block + block);
+  ASSERT_EQ(RunInstaller(home, QuickRun(home)), 3);
+  ASSERT_EQ(RunInstaller(home, QuickRun(home)), 3);
+  const auto runs = Runs(test::ReadWholeFile(home.Home() + "/Documents/Lumtar/Orvane/Log/install.log"));
+  ASSERT_EQ(runs.size(), 2u);
+  for (const std::string& run : runs) {
+    EXPECT_EQ(run.rfind(std::string(kRunBlock) + "00:00:00 : Test Mode : true\n\n", 0), 0u) << run;
+    EXPECT_EQ(run.substr(run.size() - 10), "Exit app.\n");
+  }
 }
 
 TEST(StartupTest, VersionAndHelpPrintAndWriteNoLog) {
@@ -131,6 +170,7 @@ TEST(StartupTest, VersionAndHelpPrintAndWriteNoLog) {
   EXPECT_EQ(output, "1.0.6.0\n");
   ASSERT_EQ(RunInstaller(home, "--help", &output), 0);
   EXPECT_NE(output.find("--uninstall [FILE]"), std::string::npos);
+  EXPECT_NE(output.find("3 the download failed"), std::string::npos);
   EXPECT_FALSE(platform::PathFileExists(home.Home() + "/Documents/Lumtar"));
 }
 

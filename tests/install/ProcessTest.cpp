@@ -32,6 +32,11 @@ std::string CopyDemo(const test::TempHome& home, const std::string& tag, std::st
   return folder;
 }
 
+// Where the demo product records its starts: the user's data folder.
+std::string DemoRecord(const test::TempHome& home) {
+  return home.Home() + "/.local/share/lumtar-orvane-demo/launches.txt";
+}
+
 // Waits up to 5 s for a file to hold `text`.
 bool WaitForText(const std::string& path, const std::string& text) {
   for (int i = 0; i < 500; ++i) {
@@ -66,7 +71,7 @@ TEST(ProcessTest, DemoProductFirstRun) {
   platform::ChildProcess child;
   ASSERT_TRUE(child.Start({folder + "/" + name, "/install", "/new"}));
   EXPECT_EQ(child.Wait(), 0);
-  EXPECT_EQ(test::ReadFileBytes(folder + "/launches.txt"), "/install|/new\n");
+  EXPECT_EQ(test::ReadFileBytes(DemoRecord(home)), "/install|/new\n");
 }
 
 TEST(ProcessTest, RunMainExeWithoutTheExecutable) {
@@ -89,7 +94,7 @@ TEST(ProcessTest, RunMainExeWithAProductThatEndsAtOnce) {
   SetRunMainExeStartGrace(-1);
   EXPECT_TRUE(log.HasLine("Run Install Params: /install /add_plan /ID:abc /new /option:o1 /source:s2 /time:42.\n"));
   EXPECT_TRUE(log.HasLine("Run main exe install : ExitCode(7), nWaitCount(100).\n"));
-  EXPECT_EQ(test::ReadFileBytes(folder + "/launches.txt"), "/install|/add_plan|/ID:abc|/new|/option:o1|/source:s2|/time:42\n");
+  EXPECT_EQ(test::ReadFileBytes(DemoRecord(home)), "/install|/add_plan|/ID:abc|/new|/option:o1|/source:s2|/time:42\n");
 }
 
 // The product keeps running: the wait gives up after 102 steps of 100 ms of the
@@ -159,7 +164,7 @@ TEST(ProcessTest, LaunchAsShellUserStartsTheProduct) {
   const std::string folder = CopyDemo(home, "Launch", name);
   home.SetEnv("ORVANE_DEMO_RUN_SECONDS", "20");
   ASSERT_TRUE(LaunchAsShellUser(folder + "/" + name, " --installmode", "", 1));
-  EXPECT_TRUE(WaitForText(folder + "/launches.txt", "--installmode\n"));
+  EXPECT_TRUE(WaitForText(DemoRecord(home), "--installmode\n"));
   platform::ProcessId pid = 0;
   EXPECT_TRUE(platform::FindProcessByName(name, pid));
   EXPECT_TRUE(platform::KillProcessByName(name));

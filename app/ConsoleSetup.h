@@ -1,0 +1,59 @@
+#pragma once
+// The setup run without a window (--headless, --silent, or no display): the
+// setup flow shown on stderr. A silent run starts its action at once; a run
+// that is not silent behaves as if a person watched and took the button
+// offered: the countdown runs and installs, an uninstall proceeds. Every end
+// closes the run: the finish, a failed check, the retry view, the end of the
+// uninstall, SIGINT or SIGTERM (the download is stopped and the cancel
+// reported). Run() is called on the main thread, which plays the window thread.
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "app/ConsoleProgress.h"
+#include "app/SetupFlow.h"
+#include "app/SetupView.h"
+
+namespace orvane {
+
+class ConsoleSetup : public SetupView {
+ public:
+  explicit ConsoleSetup(std::FILE* out = stderr, InstallCheckSystem system = InstallCheckSystem::Real());
+  ~ConsoleSetup() override;
+
+  // Runs the action chosen by the start-up settings to its end and closes;
+  // returns the exit status. `threadsLeft` is set when a worker still ran
+  // after the closing wait (the caller must then end the process at once).
+  int Run(bool& threadsLeft);
+  // Closes the run as the window's close would, with the exit status of `signal`. Any thread.
+  void CloseForSignal(int signal);
+
+  SetupFlow& Flow() { return *flow_; }
+
+  // SetupView
+  void UpdateCtrlStatus(int view) override;
+  void OnProgress() override;
+  void UpdateUninstallStatus(int display) override;
+  void ShowSystemMessage(const std::string& caption, const std::string& text) override;
+  void ShowSkinMessage(const std::string& title, const std::string& text, const std::string& button) override;
+  void RequestClose() override;
+
+ private:
+  // 31 ticks of 1000 ms; false when the run was closed during it.
+  bool Countdown();
+  // Waits until the run is asked to close or its action has ended.
+  void WaitForEnd();
+  bool ActionEnded();
+  std::string DownloadText() const;
+  void PrintSummary(int status);
+
+  ConsoleProgress progress_;
+  std::mutex mutex_;  // with changed_: close requests
+  std::condition_variable changed_;
+  bool closeRequested_ = false;
+  int signal_ = 0;
+  std::unique_ptr<SetupFlow> flow_;  // last: its workers call back into this view
+};
+
+}  // namespace orvane
