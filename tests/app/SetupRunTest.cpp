@@ -22,6 +22,7 @@
 
 #include "download/Md5.h"
 #include "install/PackageHeader.h"
+#include "platform/Administrator.h"
 #include "platform/ChildProcess.h"
 #include "platform/PathUtil.h"
 #include "tests/report/StatsStub.h"
@@ -483,13 +484,20 @@ TEST_F(SetupRunTest, HeadlessRunCountsDownAndInstalls) {
   const std::string output = setup.Output();
   EXPECT_NE(output.find("Installation will start automatically in 30 seconds."), std::string::npos) << output;
   EXPECT_NE(output.find("in 0 seconds."), std::string::npos) << output;
-  // A first install opens the finish page with the client parameters right after its "?".
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (test::ReadWholeFile(home_.Path("opened.txt")).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A first install opens the finish page with the client parameters right
+  // after its "?" in the desktop user's browser. Run as root with no desktop
+  // user (as CI runs), no browser is started as root: the log says so.
+  if (platform::IsAdministrator()) {
+    EXPECT_NE(Log().find("No desktop user to start"), std::string::npos) << Log();
+    EXPECT_TRUE(test::ReadWholeFile(home_.Path("opened.txt")).empty());
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (test::ReadWholeFile(home_.Path("opened.txt")).empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(test::ReadWholeFile(home_.Path("opened.txt")).rfind("https://www.lumtar.com/thankyou.htm?client_m=", 0),
+              0u);
   }
-  EXPECT_EQ(test::ReadWholeFile(home_.Path("opened.txt")).rfind("https://www.lumtar.com/thankyou.htm?client_m=", 0),
-            0u);
   EXPECT_EQ(test::JsonValue(FinalReport(), "auto_install"), "true");
   EXPECT_EQ(test::JsonValue(FinalReport(), "install_status"), "success");
   EXPECT_EQ(DemoRecord().find("--installmode"), std::string::npos);  // the product is not started
