@@ -20,13 +20,6 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// An XDG variable of the running user; ignored when acting for a desktop user,
-// since root's variables do not describe that user's folders.
-std::string XdgVariable(const char* name) {
-  if (ActsForDesktopUser()) return "";
-  return Environment(name);
-}
-
 // Logs a refused folder setting once per process.
 void LogRefusedOnce(const std::string& line) {
   static std::mutex mutex;
@@ -44,9 +37,22 @@ void LogRefusedOnce(const std::string& line) {
 bool AcceptedForActingUser(const std::string& name, const std::string& value) {
   const auto user = ActingDesktopUser();
   if (!user || PathIsInside(value, user->home)) return true;
-  LogRefusedOnce("Folder setting XDG_" + name + "_DIR=\"" + value + "\" of " + user->name +
-                 " leaves the home folder " + user->home + "; refused, the default is used.");
+  LogRefusedOnce("user-dirs.dirs: XDG_" + name + "_DIR=\"" + value + "\" leaves the home folder " + user->home +
+                 " of " + user->name + "; refused, the default is used.");
   return false;
+}
+
+// An XDG variable of the running user. Acting for a desktop user, one that
+// leads out of that user's home is refused (kept variables such as sudo -E
+// passes on may name the user's own folders, but never root's or others').
+std::string XdgVariable(const char* name) {
+  const std::string value = Environment(name);
+  if (value.empty()) return value;
+  const auto user = ActingDesktopUser();
+  if (!user || PathIsInside(value, user->home)) return value;
+  LogRefusedOnce(std::string(name) + "=\"" + value + "\" leaves the home folder " + user->home + " of " + user->name +
+                 "; refused, the default is used.");
+  return "";
 }
 
 // XDG_<NAME>_DIR from user-dirs.dirs, with $HOME expanded; empty when absent.

@@ -6,12 +6,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
+#include "platform/Administrator.h"
+#include "platform/ChildProcess.h"
 #include "platform/IcmpPinger.h"
+#include "platform/ProgramPath.h"
 #include "tests/download/DownloaderTestSupport.h"
 #include "tests/support/MirrorFixture.h"
 #include "tests/support/TempHome.h"
@@ -467,22 +470,28 @@ int PingWithoutPrivilege() {
   return !answered && explained ? 0 : 1;
 }
 
+// Run only as a child of the test below, as an unprivileged user: exits with
+// the outcome of PingWithoutPrivilege.
+TEST(MirrorIcmpChild, DISABLED_PingWithoutPrivilege) { std::exit(PingWithoutPrivilege()); }
+
 TEST(MirrorIcmpTest, WithoutPrivilegeTheLogSaysWhyEveryPingFails) {
   int outcome = 0;
-  if (::geteuid() != 0) {
+  if (!platform::IsAdministrator()) {
     outcome = PingWithoutPrivilege();
   } else {
-    // Run the probe as "nobody" in a child process.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-      ::_exit(PingWithoutPrivilege());
+    // Run the probe as "nobody" in another process.
+    platform::ChildProcess child;
+    platform::ChildOptions options;
+    options.captureOutput = true;
+    options.uid = 65534;
+    options.gid = 65534;
+    if (!child.Start({platform::OwnExecutablePath(), "--gtest_also_run_disabled_tests",
+                      "--gtest_filter=MirrorIcmpChild.DISABLED_PingWithoutPrivilege"},
+                     options)) {
+      GTEST_SKIP() << "this test program cannot be started as nobody (its folder is closed to that user)";
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    outcome = WEXITSTATUS(status);
+    child.ReadOutput([](const char*, std::size_t) {});
+    outcome = child.Wait();
   }
   if (outcome == 4) GTEST_SKIP() << "this system allows unprivileged ICMP echo";
   EXPECT_EQ(outcome, 0);

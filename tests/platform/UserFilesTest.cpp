@@ -97,6 +97,13 @@ TEST(UserFilesTest, ActingForADesktopUserSettingsLeavingTheHomeAreRefused) {
   test::WriteWholeFile(user.Path(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Papers/Docs\"\n");
   EXPECT_EQ(DocumentsFolder(), user.Path("Papers/Docs"));
   EXPECT_EQ(DownloadsFolder(), user.Path("Papers/Downloads"));
+  // XDG variables: kept inside the home, refused outside it.
+  home.SetEnv("XDG_DATA_HOME", home.Path("root-only"));
+  EXPECT_EQ(UserStartMenuFolder(), user.Path(".local/share/applications"));
+  EXPECT_EQ(lines.Containing("XDG_DATA_HOME=\"" + home.Path("root-only") + "\" leaves the home folder"), 1);
+  home.SetEnv("XDG_CONFIG_HOME", user.Path("settings"));
+  EXPECT_EQ(AppDataFolder(), user.Path("settings"));
+  EXPECT_EQ(UserStoreFile(), user.Path("settings/lumtar-setup/user.reg"));
 }
 
 // The identity switch belongs to the writing thread alone, nests, and ends with its scope.
