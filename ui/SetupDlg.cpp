@@ -39,7 +39,10 @@ SetupDlg::SetupDlg() {
   closeFlags = 0;
 }
 
-SetupDlg::~SetupDlg() { StopPaintThread(); }
+SetupDlg::~SetupDlg() {
+  StopPaintThread();
+  StopAnimationThread();
+}
 
 LResult SetupDlg::OnInitDialog(platform::Window& window) {
   CommonDlg::OnInitDialog(window);
@@ -50,6 +53,7 @@ LResult SetupDlg::OnInitDialog(platform::Window& window) {
   LoadLanguage(fullName.c_str(), 0);
   CreateFonts();
   LoadPictures();
+  CreateFrameBuffers();
   BuildPages();
   if (m_controls.versionLabel != nullptr && product) {
     m_controls.versionLabel->SetCaption(product->GetVersionLabel());
@@ -181,6 +185,7 @@ void SetupDlg::OnClose() {
   if (m_window != nullptr) m_window->Hide();
   closing.store(true);
   StopPaintThread();
+  StopAnimationThread();
   if (m_window != nullptr) m_window->EndDialog(0);
 }
 
