@@ -22,6 +22,9 @@ struct DialogSpec {
   Size clientSize;     // initial client size in pixels (OnInitDialog may change it)
   std::string title;   // UTF-8
   bool visible = true;  // modeless dialogs only: shown after kInitDialog
+  // The owner: a modal dialog stays above it and the owner takes no input
+  // while the dialog runs (DialogBoxParam's parent).
+  Window* owner = nullptr;
 };
 
 // System message box types and results: the Win32 MB_ and ID values.

@@ -38,6 +38,7 @@ struct GtkDialogWindow::State {
   bool captured = false;
   Point origin;
   Size client;
+  Window* owner = nullptr;
   std::unique_ptr<GtkEditBox> edit;
 
   // GTK thread only.
@@ -226,6 +227,7 @@ GtkDialogWindow::GtkDialogWindow(DialogProcedure& procedure, const DialogSpec& s
     : m_state(std::make_shared<State>(procedure, this, modal)) {
   m_state->title = spec.title;
   m_state->client = spec.clientSize;
+  m_state->owner = spec.owner;
   m_state->frame = WhiteCanvas(spec.clientSize);
 }
 
@@ -244,6 +246,10 @@ void GtkDialogWindow::Open() {
   gtk_window_set_decorated(window, FALSE);
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_title(window, s.title.c_str());
+  if (auto* owner = dynamic_cast<GtkDialogWindow*>(s.owner); owner && owner->Widget()) {
+    gtk_window_set_transient_for(window, owner->Widget());
+    gtk_window_set_modal(window, s.modal);
+  }
   s.fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(s.window), s.fixed);
   s.area = gtk_drawing_area_new();

@@ -44,6 +44,7 @@ struct QueueItem {
   WParam wParam = 0;
   LParam lParam = 0;
   std::shared_ptr<PendingSend> send;  // set for a SendMessage from another thread
+  bool input = false;                 // injected user input (dropped while the window is disabled)
 };
 
 struct HeadlessWindowSystem::Loop {
@@ -78,6 +79,7 @@ struct HeadlessWindow::State {
   DialogProcedure& procedure;
   const bool modal;
   std::atomic<bool> alive{true};
+  std::atomic<int> modalChildren{0};  // modal dialogs running over this window: no input
 
   // Guarded by the loop's mutex.
   bool ended = false;

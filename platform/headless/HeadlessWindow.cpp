@@ -266,19 +266,19 @@ EditBox* HeadlessWindow::GetEditBox() {
 void HeadlessWindow::InjectMouseMove(Point client) {
   auto& loop = m_state->system.GetLoop();
   std::lock_guard<std::mutex> lock(loop.mutex);
-  loop.Push({this, ItemKind::kMouseMove, 0, 0, MakeLParam(client.x, client.y), nullptr});
+  loop.Push({this, ItemKind::kMouseMove, 0, 0, MakeLParam(client.x, client.y), nullptr, true});
 }
 
 void HeadlessWindow::InjectMouseDown(Point client) {
   auto& loop = m_state->system.GetLoop();
   std::lock_guard<std::mutex> lock(loop.mutex);
-  loop.Push({this, ItemKind::kMouseDown, 0, 0, MakeLParam(client.x, client.y), nullptr});
+  loop.Push({this, ItemKind::kMouseDown, 0, 0, MakeLParam(client.x, client.y), nullptr, true});
 }
 
 void HeadlessWindow::InjectMouseUp(Point client) {
   auto& loop = m_state->system.GetLoop();
   std::lock_guard<std::mutex> lock(loop.mutex);
-  loop.Push({this, ItemKind::kMouseUp, 0, 0, MakeLParam(client.x, client.y), nullptr});
+  loop.Push({this, ItemKind::kMouseUp, 0, 0, MakeLParam(client.x, client.y), nullptr, true});
 }
 
 void HeadlessWindow::InjectClick(Point client) {
@@ -291,13 +291,13 @@ void HeadlessWindow::InjectKey(Key key) { InjectCommand(key == Key::kEnter ? kId
 void HeadlessWindow::InjectClose() {
   auto& loop = m_state->system.GetLoop();
   std::lock_guard<std::mutex> lock(loop.mutex);
-  loop.Push({this, ItemKind::kClose, 0, 0, 0, nullptr});
+  loop.Push({this, ItemKind::kClose, 0, 0, 0, nullptr, true});
 }
 
 void HeadlessWindow::InjectCommand(int id) {
   auto& loop = m_state->system.GetLoop();
   std::lock_guard<std::mutex> lock(loop.mutex);
-  loop.Push({this, ItemKind::kMessage, msg::kCommand, MakeWParam(id, 0), 0, nullptr});
+  loop.Push({this, ItemKind::kMessage, msg::kCommand, MakeWParam(id, 0), 0, nullptr, true});
 }
 
 void HeadlessWindow::InjectEditText(const std::string& text) {
@@ -305,6 +305,8 @@ void HeadlessWindow::InjectEditText(const std::string& text) {
 }
 
 bool HeadlessWindow::IsModal() const { return m_state->modal; }
+
+bool HeadlessWindow::TakesInput() const { return m_state->modalChildren == 0; }
 
 std::uint64_t HeadlessWindow::FramesPresented() const { return m_state->framesPresented; }
 

@@ -5,6 +5,7 @@
 // like real input: a press and a release become kLButtonDown / kLButtonUp with
 // the button state, Enter and Escape become commands kIdOk / kIdCancel, a close
 // request becomes kClose (and kIdCancel when the dialog leaves it unhandled).
+// While a modal dialog it owns runs, a window takes no input (it is dropped).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,8 @@ class HeadlessWindow : public Window {
 
   // --- what the window did
   bool IsModal() const;
+  // False while a modal dialog owned by this window runs: injected input is dropped.
+  bool TakesInput() const;
   // Frames presented so far (Present and PresentRect calls).
   std::uint64_t FramesPresented() const;
   // Window moves started by BeginMoveDrag, and the screen point of the last one.

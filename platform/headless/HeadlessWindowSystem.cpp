@@ -73,6 +73,7 @@ void Dispatch(QueueItem& item) {
   HeadlessWindow& window = *item.window;
   HeadlessWindow::State& s = window.GetState();
   auto& loop = s.system.GetLoop();
+  if (item.input && !window.TakesInput()) return;
   switch (item.kind) {
     case ItemKind::kMessage:
       CompleteSend(loop, item.send, Deliver(window, item.message, item.wParam, item.lParam));
@@ -265,10 +266,13 @@ HeadlessWindow* HeadlessWindowSystem::Create(DialogProcedure& procedure, const D
 
 LResult HeadlessWindowSystem::RunModal(DialogProcedure& procedure, const DialogSpec& spec) {
   MarkUiThread(*m_loop);
+  auto* owner = dynamic_cast<HeadlessWindow*>(spec.owner);
+  if (owner) owner->GetState().modalChildren++;
   HeadlessWindow* window = Create(procedure, spec, true);
   HeadlessWindow::State& s = window->GetState();
   RunUntil(*m_loop, [&] { return s.ended || !s.alive; }, std::nullopt);
   headless::DestroyNow(*window);
+  if (owner) owner->GetState().modalChildren--;
   std::lock_guard<std::mutex> lock(m_loop->mutex);
   return s.endResult;
 }

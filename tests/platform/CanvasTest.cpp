@@ -1,7 +1,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -316,6 +318,30 @@ TEST(CanvasTest, BoldAndUnderlineChangeTheText) {
   bold.weight = 700;
   EXPECT_GT(inkOf(underlined).bottom, inkOf(plain).bottom);
   EXPECT_GT(inkOf(bold).Width(), inkOf(plain).Width());
+}
+
+TEST(CanvasTest, CanvasesOnDifferentThreadsDrawTheSameText) {
+  auto render = [] {
+    Canvas canvas = WhiteCanvas(160, 30);
+    canvas.SetFont(Face("微软雅黑", 14));
+    Rect rect{0, 0, 160, 30};
+    canvas.DrawText("Install 安装 Установить", rect, tf::kCenter | tf::kVCenter | tf::kSingleLine);
+    return canvas;
+  };
+  Canvas reference = render();
+  std::atomic<int> differing{0};
+  std::vector<std::thread> painters;
+  for (int t = 0; t < 3; ++t) {
+    painters.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        Canvas canvas = render();
+        for (int y = 0; y < 30; ++y)
+          for (int x = 0; x < 160; ++x) differing += canvas.Pixel(x, y) != reference.Pixel(x, y);
+      }
+    });
+  }
+  for (std::thread& t : painters) t.join();
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(CanvasTest, WritesAPngThatReadsBackPixelForPixel) {

@@ -105,6 +105,11 @@ class ProbeDialog : public DialogProcedure {
 
 TEST(GtkWindowTest, RealWindowTakesClicksKeysTimersAndSentMessages) {
   if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the GTK window test runs under xvfb-run";
+#if defined(__SANITIZE_THREAD__)
+  // GLib's locks are invisible to ThreadSanitizer in the system's uninstrumented
+  // build, which then reports GTK's own start-up and stops.
+  GTEST_SKIP() << "GTK runs only in plain and AddressSanitizer builds";
+#endif
   if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
   GtkWindowSystem* gtk = Gtk();
   ASSERT_NE(gtk, nullptr) << "GTK could not open the display " << std::getenv("DISPLAY");

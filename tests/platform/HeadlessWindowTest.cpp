@@ -129,6 +129,31 @@ TEST_F(HeadlessWindowTest, NestedModalRunsReturnInTurn) {
   EXPECT_EQ(innerResult, 2);
 }
 
+TEST_F(HeadlessWindowTest, AnOwnerTakesNoInputWhileItsModalDialogRuns) {
+  HeadlessWindow& owner = Modeless();
+  system.ProcessPending();
+  proc.Clear();
+  Recorder box;
+  box.handler = [&](Window& w, std::uint32_t m, WParam, LParam) -> LResult {
+    if (m == msg::kInitDialog) {
+      EXPECT_FALSE(owner.TakesInput());
+      owner.InjectClick({5, 5});
+      owner.InjectKey(HeadlessWindow::Key::kEscape);
+      owner.InjectClose();
+      owner.PostMessage(msg::kUser, 0, 0);  // messages still arrive
+      w.PostMessage(msg::kUser, 0, 0);
+    }
+    if (m == msg::kUser) w.EndDialog(1628);
+    return 0;
+  };
+  EXPECT_EQ(system.RunModal(box, {{420, 210}, "box", true, &owner}), 1628);
+  EXPECT_EQ(proc.Messages(), (std::vector<std::uint32_t>{msg::kUser}));
+  EXPECT_TRUE(owner.TakesInput());
+  owner.InjectClick({5, 5});
+  system.ProcessPending();
+  EXPECT_EQ(proc.Of({msg::kLButtonDown}).size(), 1u);
+}
+
 TEST_F(HeadlessWindowTest, EnterAndEscapeArriveAsCommandsOneAndTwo) {
   HeadlessWindow& w = Modeless();
   proc.Clear();
@@ -326,6 +351,28 @@ TEST_F(HeadlessWindowTest, PresentedFramesAreKeptAndTheEditBoxIsDrawnOverThem) {
   EXPECT_EQ(w.Snapshot().Width(), 60);
   EXPECT_THAT(proc.Messages(), ::testing::Contains(msg::kPaint));
   EXPECT_EQ(proc.Of({msg::kSize}), (std::vector<Received>{{msg::kSize, kSizeRestored, MakeLParam(60, 40)}}));
+}
+
+TEST_F(HeadlessWindowTest, APaintThreadPresentsWhileTheUiThreadHandlesInput) {
+  HeadlessWindow& w = Modeless({50, 20});
+  std::atomic<bool> done{false};
+  std::thread painter([&] {
+    for (std::uint32_t i = 1; i <= 200; ++i) {
+      Canvas frame(50, 20);
+      frame.Clear(i);
+      w.Present(frame);
+    }
+    done = true;
+  });
+  while (!done) {
+    w.InjectMouseMove({1, 1});
+    system.ProcessPending();
+    Canvas shown = w.Snapshot();
+    EXPECT_EQ(shown.Pixel(0, 0), shown.Pixel(49, 19)) << "a frame shown half-copied";
+  }
+  painter.join();
+  EXPECT_EQ(w.Snapshot().Pixel(10, 10), 200u);
+  EXPECT_EQ(w.FramesPresented(), 200u);
 }
 
 TEST_F(HeadlessWindowTest, EditBoxKeepsItsTextAndNotifiesChanges) {
