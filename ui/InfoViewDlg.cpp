@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/Log.h"
 #include "download/IDownloader.h"
 #include "platform/Clock.h"
 #include "platform/IniReader.h"
@@ -151,6 +152,7 @@ int ShowInfoViewIfEnabled() {
   const platform::Size screen = windows.ScreenSize();
   window->SetPosition({screen.width / 2 - rect.right / 2, screen.height / 2 - rect.bottom / 2});
   window->Show();
+  GetLog().SetSink(&AddLogLine);
   return 1;
 }
 

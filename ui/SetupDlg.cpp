@@ -12,6 +12,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Resources.h"
 #include "platform/WindowSystem.h"
+#include "ui/CWndShadow.h"
 #include "ui/LanguageService.h"
 
 namespace orvane {
@@ -213,11 +214,14 @@ std::unique_ptr<SetupDlg>& SetupDlgInstance() {
 
 namespace {
 
-// Forwards to the process-wide setup window object (the drop shadow that will
-// follow this window hooks in here, before the forward).
+// Forwards to the process-wide setup window object, after the drop shadow
+// that follows this window has seen the message.
 class SetupProcedure : public platform::DialogProcedure {
  public:
   LResult HandleMessage(platform::Window& window, std::uint32_t message, WParam wParam, LParam lParam) override {
+    CWndShadow& shadow = SetupWindowShadow();
+    shadow.AttachShadow(window);
+    shadow.ShadowParentProc(window, message, wParam, lParam);
     SetupDlg* dialog = SetupDlgInstance().get();
     if (dialog == nullptr) return 0;
     return dialog->DialogProc(window, message, wParam, lParam);
