@@ -12,6 +12,7 @@
 
 #include "platform/WindowSystem.h"
 #include "platform/gtk/GtkWindowSystem.h"
+#include "tests/platform/GeometryPrint.h"
 
 namespace orvane::platform {
 namespace {
@@ -155,6 +156,115 @@ TEST(GtkWindowTest, RealWindowTakesClicksKeysTimersAndSentMessages) {
   EXPECT_GE(probe.editChanges, 1);
   EXPECT_EQ(frameColour, "FF0000") << "the presented frame is not on the screen";
   EXPECT_EQ(entryColour, "FFFFFF") << "the entry is not shown over the frame";
+}
+
+}  // namespace
+}  // namespace orvane::platform
+
+namespace orvane::platform {
+namespace {
+
+// A dialog that only waits: it ends on kUser or when its watchdog fires.
+class WaitingDialog : public DialogProcedure {
+ public:
+  std::atomic<Window*> shown{nullptr};
+
+  LResult HandleMessage(Window& window, std::uint32_t message, WParam wParam, LParam) override {
+    if (message == msg::kInitDialog) {
+      window.SetTimer(kWatchdogTimer, 20000);
+      shown = &window;
+    }
+    if (message == msg::kTimer && wParam == kWatchdogTimer) window.EndDialog(-1);
+    if (message == msg::kUser) window.EndDialog(1);
+    return 0;
+  }
+};
+
+// Presses `key` in the window titled `title` once it shows.
+std::thread PressIn(const std::string& title, const std::string& key) {
+  return std::thread([title, key] {
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+      id = Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (id.empty()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool windowfocus --sync " + id + " key " + key);
+  });
+}
+
+TEST(GtkWindowTest, MessageBoxAndFolderChooserRunForAnotherThread) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the GTK window test runs under xvfb-run";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "GTK runs only in plain and AddressSanitizer builds";
+#endif
+  if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  GtkWindowSystem* gtk = Gtk();
+  ASSERT_NE(gtk, nullptr);
+  WaitingDialog dialog;
+  std::atomic<int> boxResult{0};
+  std::atomic<bool> folderCancelled{false};
+  std::thread worker([&] {
+    while (!dialog.shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Window* window = dialog.shown;
+    std::thread enter = PressIn("Probe box", "Return");
+    boxResult = gtk->MessageBox(window, "Disk full", "Probe box", mb::kOkCancel | mb::kIconError);
+    enter.join();
+    std::thread escape = PressIn("Probe folder", "Escape");
+    folderCancelled = !gtk->ChooseFolder(window, "Probe folder", "/tmp/no/such/folder").has_value();
+    escape.join();
+    window->PostMessage(msg::kUser, 0, 0);
+  });
+  LResult result = gtk->RunModal(dialog, {{120, 80}, "Probe owner", true});
+  worker.join();
+  EXPECT_EQ(result, 1) << "the watchdog ended the dialog";
+  EXPECT_EQ(boxResult, mb::kIdOk) << "Enter presses the default button";
+  EXPECT_TRUE(folderCancelled);
+}
+
+}  // namespace
+}  // namespace orvane::platform
+
+namespace orvane::platform {
+namespace {
+
+// A dialog that starts a window move on every press, as a skinned window does
+// outside its controls.
+class DraggedDialog : public WaitingDialog {
+ public:
+  LResult HandleMessage(Window& window, std::uint32_t message, WParam wParam, LParam lParam) override {
+    if (message == msg::kInitDialog) window.Move({100, 100, 300, 200});
+    if (message == msg::kLButtonDown) window.BeginMoveDrag(window.ClientToScreen(PointFromLParam(lParam)));
+    return WaitingDialog::HandleMessage(window, message, wParam, lParam);
+  }
+};
+
+TEST(GtkWindowTest, PressAndDragMovesTheBorderlessWindow) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the GTK window test runs under xvfb-run";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "GTK runs only in plain and AddressSanitizer builds";
+#endif
+  if (Shell("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  GtkWindowSystem* gtk = Gtk();
+  ASSERT_NE(gtk, nullptr);
+  DraggedDialog dialog;
+  Rect moved;
+  std::thread user([&] {
+    while (!dialog.shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shell("xdotool mousemove 150 150 mousedown 1");
+    for (int step = 1; step <= 10; ++step) {
+      Shell("xdotool mousemove " + std::to_string(150 + step * 10) + " " + std::to_string(150 + step * 5));
+    }
+    Shell("xdotool mouseup 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    moved = dialog.shown.load()->WindowRect();
+    dialog.shown.load()->PostMessage(msg::kUser, 0, 0);
+  });
+  EXPECT_EQ(gtk->RunModal(dialog, {{200, 100}, "Probe drag", true}), 1);
+  user.join();
+  EXPECT_EQ(moved, (Rect{200, 150, 400, 250})) << "moved by the drag of (100, 50)";
 }
 
 }  // namespace

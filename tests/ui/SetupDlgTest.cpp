@@ -160,6 +160,23 @@ TEST_F(SetupDlgTest, FixedControlsIdsAndRectangles) {
   EXPECT_EQ(C().headerLogoDark->IsVisible(), false);
 }
 
+// At 144 DPI the fonts grow and the controls keep their 96-DPI places. The
+// window is placed for 933 × 607, then the closed options panel sets its
+// height with the unscaled design sizes, in place: 622 × 405 at (493, 236).
+TEST_F(SetupDlgTest, HighDpiScalesFontsNotControls) {
+  system.SetDpi(144);
+  HeadlessWindow& w = Open("en_US.UTF-8");
+  EXPECT_EQ(w.WindowRect(), platform::Rect::FromSize(493, 236, 622, 405));
+  EXPECT_EQ(SpanOf(C().mainButton), (Span{191, 431}));
+  EXPECT_EQ(dialog->Fonts().mainButton.pixelHeight, 40);  // 20 points
+  EXPECT_EQ(dialog->Fonts().panel.pixelHeight, 21);       // 14 pixels at 96 DPI
+  EXPECT_EQ(dialog->Fonts().status.face, "ArialMT");
+  EXPECT_EQ(dialog->Fonts().big.face, SetupDlg::GetFontFace());
+  EXPECT_TRUE(dialog->Fonts().linkHover.underline);
+  Click(C().customToggle);
+  EXPECT_EQ(w.ClientSize(), (platform::Size{622, 580})) << "the panel's sizes are not scaled";
+}
+
 TEST_F(SetupDlgTest, PicturesLoadedAtTheirSizes) {
   Open("en_US.UTF-8");
   struct Row {

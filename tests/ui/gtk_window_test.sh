@@ -2,9 +2,16 @@
 # The installer's real GTK window under a virtual X display: it opens at
 # 622 × 405, the "Custom" toggle opens the options panel (622 × 580, the path
 # box showing), and the close button ends the program.
-# Usage: gtk_window_test.sh PATH_TO_ORVANE_SETUP. Exits 77 (skipped) without the tools.
+# Usage: gtk_window_test.sh PATH_TO_ORVANE_SETUP [SANITIZERS]. Exits 77 (skipped)
+# without the tools, or when the program is built with sanitizers.
 set -uo pipefail
 binary=${1:?path to orvane-setup}
+sanitizers=${2:-}
+
+if [ -n "$sanitizers" ]; then
+  echo "SKIPPED: orvane-setup is built with -fsanitize=$sanitizers; GTK's libraries report there (run the plain build)"
+  exit 77
+fi
 
 for tool in xvfb-run xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -49,12 +56,17 @@ sleep 0.5  # the first frames
 # The "Custom" toggle: (474, 359)-(609, 385) in the window.
 xdotool mousemove --window "$wid" 540 372 click 1
 wait_size 622x580 || fail "after the toggle the window is $(size), not 622x580"
-sleep 0.5
-import -window root "$work/open.png" || fail "no screenshot"
 read -r wx wy < <(xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
 # The path box (44, 460)-(549, 486): a flat panel colour there means no box.
-spread=$(convert "$work/open.png" -crop "505x26+$((wx + 44))+$((wy + 460))" +repage -colorspace Gray \
-  -format "%[fx:standard_deviation]" info:)
+# Polled, since the box may take a moment to be drawn on a busy machine.
+spread=0
+for _ in $(seq 1 20); do
+  sleep 0.25
+  import -window root "$work/open.png" || fail "no screenshot"
+  spread=$(convert "$work/open.png" -crop "505x26+$((wx + 44))+$((wy + 460))" +repage -colorspace Gray \
+    -format "%[fx:standard_deviation]" info:)
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' && break
+done
 echo "path box area: grey standard deviation $spread"
 awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the path box is not showing"
 
