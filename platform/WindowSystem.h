@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/Geometry.h"
+#include "platform/ShadowWindow.h"
 #include "platform/Window.h"
 
 namespace orvane::platform {
@@ -76,6 +77,12 @@ class WindowSystem {
   // user cancelled (any thread; blocks).
   virtual std::optional<std::string> ChooseFolder(Window* owner, const std::string& title,
                                                   const std::string& initialFolder) = 0;
+  // A drop-shadow window behind `owner` (UI thread), hidden and empty; nullptr
+  // where translucent windows cannot be shown (no compositor).
+  virtual std::unique_ptr<ShadowWindow> CreateShadowWindow(Window* owner) {
+    (void)owner;
+    return nullptr;
+  }
 };
 
 enum class WindowSystemChoice {

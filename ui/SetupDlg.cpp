@@ -12,6 +12,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Resources.h"
 #include "platform/WindowSystem.h"
+#include "ui/CWndShadow.h"
 #include "ui/LanguageService.h"
 
 namespace orvane {
@@ -39,7 +40,10 @@ SetupDlg::SetupDlg() {
   closeFlags = 0;
 }
 
-SetupDlg::~SetupDlg() { StopPaintThread(); }
+SetupDlg::~SetupDlg() {
+  StopPaintThread();
+  StopAnimationThread();
+}
 
 LResult SetupDlg::OnInitDialog(platform::Window& window) {
   CommonDlg::OnInitDialog(window);
@@ -50,6 +54,7 @@ LResult SetupDlg::OnInitDialog(platform::Window& window) {
   LoadLanguage(fullName.c_str(), 0);
   CreateFonts();
   LoadPictures();
+  CreateFrameBuffers();
   BuildPages();
   if (m_controls.versionLabel != nullptr && product) {
     m_controls.versionLabel->SetCaption(product->GetVersionLabel());
@@ -181,6 +186,7 @@ void SetupDlg::OnClose() {
   if (m_window != nullptr) m_window->Hide();
   closing.store(true);
   StopPaintThread();
+  StopAnimationThread();
   if (m_window != nullptr) m_window->EndDialog(0);
 }
 
@@ -208,11 +214,14 @@ std::unique_ptr<SetupDlg>& SetupDlgInstance() {
 
 namespace {
 
-// Forwards to the process-wide setup window object (the drop shadow that will
-// follow this window hooks in here, before the forward).
+// Forwards to the process-wide setup window object, after the drop shadow
+// that follows this window has seen the message.
 class SetupProcedure : public platform::DialogProcedure {
  public:
   LResult HandleMessage(platform::Window& window, std::uint32_t message, WParam wParam, LParam lParam) override {
+    CWndShadow& shadow = SetupWindowShadow();
+    shadow.AttachShadow(window);
+    shadow.ShadowParentProc(window, message, wParam, lParam);
     SetupDlg* dialog = SetupDlgInstance().get();
     if (dialog == nullptr) return 0;
     return dialog->DialogProc(window, message, wParam, lParam);

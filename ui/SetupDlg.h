@@ -7,7 +7,8 @@
 //
 // Threads: initialisation, messages and commands run on the window's thread;
 // the paint thread calls OnPaint every 50 ms (10 ms while installing); the
-// flow fields the painters read are atomics.
+// animation thread composes the install picture and hands it to the painters
+// through two back buffers; the flow fields the painters read are atomics.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "platform/Canvas.h"
 #include "platform/Window.h"
 #include "ui/BMData.h"
+#include "ui/BackBuffers.h"
+#include "ui/InstallAnimation.h"
 #include "ui/ButtonColorCtrlEx.h"
 #include "ui/ButtonCtrlEx.h"
 #include "ui/CheckButtonCtrl.h"
@@ -32,6 +35,9 @@
 #include "ui/StaticCtrl.h"
 
 namespace orvane {
+
+class IDownloader;
+class InstallReporter;
 
 // Command ids of the setup window's controls.
 enum SetupControlId : int {
@@ -168,9 +174,42 @@ class SetupDlg : public CommonDlg {
   // Whether OnInitDialog starts the paint thread (on by default; tests paint by hand).
   void SetPaintThreadEnabled(bool enabled) { m_paintThreadEnabled = enabled; }
 
+  // --- what the working pages read (the install flow sets it, any thread)
+  // The downloader whose status the download page shows; nullptr for none.
+  void SetDownloader(std::shared_ptr<IDownloader> downloader);
+  std::shared_ptr<IDownloader> CurrentDownloader() const;
+  // The reporter told the download progress; must outlive its use (run-long).
+  void SetReporter(InstallReporter* installReporter) { reporter.store(installReporter); }
+
+  // --- the install animation
+  // Starts the animation thread (first install action; again does nothing).
+  void StartAnimationThread();
+  // Sets closing and joins the animation thread.
+  void StopAnimationThread();
+  // Frames the animation thread has handed to the back buffers so far.
+  std::uint64_t AnimationFramesHanded() const { return m_framesHanded.load(); }
+  const BackBuffers* GetBackBuffers() const { return m_backBuffers.get(); }
+  // The composer of the working picture (exists from window initialisation).
+  InstallAnimation* Animation() { return m_animation.get(); }
+
+  // Flow state read by the painters; the install flow writes it from its
+  // threads (single words, no lock).
+  std::atomic<bool> closing{false};
+  std::atomic<int> installOk{1};
+  std::atomic<int> eInstall{0};        // 0 ready, 1 working, 2 done, 3 download failed
+  std::atomic<int> animationMode{0};   // 0 still picture, 1 (or 2) working, 3 final picture
+  std::atomic<bool> downloadFinished{false};
+  std::atomic<int> downloadPercent{0};  // 0 to 100
+  std::atomic<int> installProgress{0};  // 0 to 1000
+  std::atomic<bool> cdnUsed{false};
+  std::atomic<std::uint32_t> downloadStartTick{0};
+  std::atomic<InstallReporter*> reporter{nullptr};
+
  protected:
   // --- page painters (each renders and presents one whole frame)
   void PaintWelcomePage();
+  void PaintDownloadPage();
+  void PaintInstallPage();
   void PaintFinishPage();
   // Copies a frame to the window, leaving out the path box while it shows.
   void PresentFrame(const platform::Canvas& frame, bool panelOpen);
@@ -187,17 +226,15 @@ class SetupDlg : public CommonDlg {
   void StartPaintThread();
   void StopPaintThread();
   void PaintThreadBody();
+  void PaintDownloadProgress();
+  void PaintDownloadFailed();
+  void CreateFrameBuffers();
+  void AnimationThreadBody();
+  void ComposeStillPicture(const PixelFrame& frame);
+  void ComposeFinalPicture(const PixelFrame& frame);
   template <typename T>
   T* Make(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
-  // Flow state read by the painters (the install flow writes it).
-  std::atomic<bool> closing{false};
-  std::atomic<int> installOk{1};
-  std::atomic<int> eInstall{0};
-  std::atomic<int> animationMode{0};
-  std::atomic<bool> downloadFinished{false};
-  std::atomic<int> downloadPercent{0};
-  std::atomic<int> installProgress{0};
   int installPage = 1;
   // Bit 0: create the desktop shortcut; bit 1: join the user-experience programme.
   std::atomic<std::uint32_t> cfgFlags{0xFFFFFFFFu};
@@ -213,9 +250,23 @@ class SetupDlg : public CommonDlg {
   std::array<BMData, kPictureCount> m_pictures;
   SetupGeometry m_geometry;
 
+  mutable std::mutex m_downloaderMutex;  // guards m_downloader
+  std::shared_ptr<IDownloader> m_downloader;
+
+  // Frame buffers (W × H pixels). The download frame and the display buffer
+  // are the painters' (under the paint lock); the animation frame is the
+  // animation thread's; the back buffers pass frames between them.
+  std::vector<std::uint32_t> m_downloadFrame;
+  std::vector<std::uint32_t> m_displayBuffer;
+  std::vector<std::uint32_t> m_animationFrame;
+  std::unique_ptr<BackBuffers> m_backBuffers;
+  std::unique_ptr<InstallAnimation> m_animation;
+  std::atomic<std::uint64_t> m_framesHanded{0};
+
   std::mutex m_paintMutex;  // one painter at a time (paint thread and window thread)
   bool m_paintThreadEnabled = true;
   std::thread m_paintThread;
+  std::thread m_animationThread;
 };
 
 // The process-wide setup window object; replacing it deletes the old one.

@@ -20,13 +20,18 @@ void SetupDlg::OnPaint() {
       PaintWelcomePage();
       break;
     case 1:
-      // The working pages (download ring, install animation) are painted by
-      // their own painters; until the install flow drives them the countdown
-      // label is the only thing that changes here.
       if (m_controls.countdownLabel != nullptr) m_controls.countdownLabel->SetVisible(false);
+      if (downloadFinished.load()) {
+        PaintInstallPage();
+      } else {
+        PaintDownloadPage();
+      }
       break;
     case 2:
       PaintFinishPage();
+      break;
+    case 3:
+      PaintDownloadPage();
       break;
     default:
       break;

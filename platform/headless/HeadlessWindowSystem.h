@@ -30,6 +30,8 @@ class HeadlessWindowSystem : public WindowSystem {
   int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) override;
   std::optional<std::string> ChooseFolder(Window* owner, const std::string& title,
                                           const std::string& initialFolder) override;
+  // Always made: the headless shadow keeps its pixels and placement for tests.
+  std::unique_ptr<ShadowWindow> CreateShadowWindow(Window* owner) override;
 
   // --- settings a test gives (defaults: 1920 × 1080 at 96 DPI, chooser cancels)
   void SetScreenSize(Size size);

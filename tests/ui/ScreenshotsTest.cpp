@@ -1,0 +1,163 @@
+// Screenshots of the working pages, the message box and the information view
+// for docs/screenshots/, from the headless window's frames driven by scripted
+// progress. Runs only when ORVANE_SCREENSHOT_DIR names the folder to write
+// (scripts/screenshots sets it).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "download/IDownloader.h"
+#include "platform/Clock.h"
+#include "platform/headless/HeadlessWindow.h"
+#include "platform/headless/HeadlessWindowSystem.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempHome.h"
+#include "ui/SetupDlg.h"
+#include "ui/SkinMessageBox.h"
+#include "ui/SpeedMeter.h"
+
+namespace orvane {
+namespace {
+
+using platform::HeadlessWindow;
+
+// Reports a download part-way: 12.2 of 19.4 MB, four running segments.
+class PartWayDownloader : public IDownloader {
+ public:
+  HRESULT BeginDownloadFromData(const char*, std::size_t, const std::string&) override { return S_OK; }
+  HRESULT BeginDownloadFromUrl(const std::string&, const std::string&) override { return S_OK; }
+  HRESULT BeginDownloadFromFile(const std::string&, const std::string&) override { return S_OK; }
+  HRESULT BeginDownload(const DownloadConfig&) override { return S_OK; }
+  HRESULT StopDownload() override { return S_OK; }
+  bool IsDownloading() const override { return true; }
+  HRESULT SetCallback(NotifyFunction) override { return S_OK; }
+  HRESULT GetDownloadStatus(DownloadStatus& status) const override {
+    status.totalBytes = 20377688;
+    status.downloadedBytes = 12800000;
+    return S_OK;
+  }
+  int GetDownloadState() const override { return kDownloadNotFinished; }
+  void SetProxy(const std::string&) override {}
+  bool IsCdnUsed() const override { return false; }
+  int GetResultCode() const override { return 0; }
+  std::string GetResultString() const override { return "NoError"; }
+  std::string GetLastFailLink() const override { return ""; }
+  std::string GetRepairLink() const override { return ""; }
+  int GetCurlError() const override { return 0; }
+  void GetAllUrlInfo(std::vector<UrlCfg>&) const override {}
+  void GetUsedUrlInfo(std::vector<UrlCfg>&) const override {}
+};
+
+std::atomic<std::uint32_t> g_tick{0};
+std::uint32_t Tick() { return g_tick.load(); }
+
+class Screenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("ORVANE_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "ORVANE_SCREENSHOT_DIR not set";
+    out = dir;
+    home.SetEnv("LC_ALL", "en_US.UTF-8");
+  }
+  void OpenSetup() {
+    dialog = std::make_unique<SetupDlg>();
+    dialog->SetPaintThreadEnabled(false);
+    platform::DialogSpec spec;
+    spec.clientSize = {SetupDlg::kDesignWidth, SetupDlg::kDesignHeight};
+    window = static_cast<HeadlessWindow*>(system.CreateModeless(*dialog, spec));
+    ASSERT_NE(window, nullptr);
+    system.ProcessPending();
+  }
+  // What the install button does to the page before the work starts.
+  void PressInstall() {
+    dialog->Controls().customToggle->SetVisible(false);
+    dialog->Controls().versionLabel->SetVisible(false);
+    dialog->UpdateCtrlStatus(kViewWorking);
+  }
+  void TearDown() override {
+    if (dialog) dialog->StopAnimationThread();
+    if (window != nullptr && window->IsAlive()) {
+      window->Destroy();
+      system.ProcessPending();
+    }
+    dialog.reset();
+    platform::SetTickSource(nullptr);
+  }
+
+  std::string out;
+  test::TempHome home;
+  test::LogCapture log;
+  platform::HeadlessWindowSystem system;
+  platform::ScopedWindowSystem scope{system};
+  std::unique_ptr<SetupDlg> dialog;
+  HeadlessWindow* window = nullptr;
+};
+
+TEST_F(Screenshots, DownloadPageMidDownload) {
+  platform::SetTickSource(&Tick);
+  DownloadSpeedMeter().Reset();
+  g_tick = 9000;
+  OpenSetup();
+  dialog->SetDownloader(std::make_shared<PartWayDownloader>());
+  PressInstall();
+  dialog->downloadPercent = 62;
+  dialog->eInstall = 1;
+  dialog->OnPaint();
+  ASSERT_TRUE(window->WriteScreenshotPng(out + "/download-en.png"));
+}
+
+TEST_F(Screenshots, InstallAnimation) {
+  platform::ScaledClock clock(4);
+  platform::ScopedProgramClock scoped(clock);
+  OpenSetup();
+  PressInstall();
+  dialog->downloadFinished = true;
+  dialog->eInstall = 1;
+  dialog->animationMode = 0;  // the still picture first, as the install starts
+  dialog->StartAnimationThread();
+  for (int i = 0; i < 10000 && dialog->AnimationFramesHanded() < 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  dialog->animationMode = 1;
+  // Past the still picture (which starts the progress again from 0).
+  for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 4; ++i) {
+    dialog->OnPaint();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  dialog->installProgress = 420;
+  // Take frames until the disc has reached its radius for this progress.
+  for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 320; ++i) {
+    dialog->OnPaint();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  dialog->OnPaint();
+  dialog->StopAnimationThread();
+  ASSERT_TRUE(window->WriteScreenshotPng(out + "/install-en.png"));
+}
+
+TEST_F(Screenshots, MessageBox) {
+  const std::size_t before = system.WindowsCreated();
+  std::thread driver([&] {
+    HeadlessWindow* box = system.WaitForWindow(before, 10000);
+    ASSERT_NE(box, nullptr);
+    for (int i = 0; i < 10000; ++i) {
+      SkinMessageBox* current = CurrentSkinMessageBox();
+      if (current != nullptr && current->FramesPainted() > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(box->WriteScreenshotPng(out + "/message-box-en.png"));
+    box->InjectKey(HeadlessWindow::Key::kEscape);
+  });
+  RunSkinMessageBox(nullptr, "Lumtar Orvane (x64)",
+                    "There is not enough free space on the drive of the installation folder. "
+                    "Free at least 256 MB or choose another folder.",
+                    "OK");
+  driver.join();
+}
+
+}  // namespace
+}  // namespace orvane
