@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "download/IDownloader.h"
+#include "tests/ui/IdleDownloader.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
@@ -26,30 +27,13 @@ namespace {
 using platform::HeadlessWindow;
 
 // Reports a download part-way: 12.2 of 19.4 MB, four running segments.
-class PartWayDownloader : public IDownloader {
+class PartWayDownloader : public test::IdleDownloader {
  public:
-  HRESULT BeginDownloadFromData(const char*, std::size_t, const std::string&) override { return S_OK; }
-  HRESULT BeginDownloadFromUrl(const std::string&, const std::string&) override { return S_OK; }
-  HRESULT BeginDownloadFromFile(const std::string&, const std::string&) override { return S_OK; }
-  HRESULT BeginDownload(const DownloadConfig&) override { return S_OK; }
-  HRESULT StopDownload() override { return S_OK; }
-  bool IsDownloading() const override { return true; }
-  HRESULT SetCallback(NotifyFunction) override { return S_OK; }
   HRESULT GetDownloadStatus(DownloadStatus& status) const override {
     status.totalBytes = 20377688;
     status.downloadedBytes = 12800000;
     return S_OK;
   }
-  int GetDownloadState() const override { return kDownloadNotFinished; }
-  void SetProxy(const std::string&) override {}
-  bool IsCdnUsed() const override { return false; }
-  int GetResultCode() const override { return 0; }
-  std::string GetResultString() const override { return "NoError"; }
-  std::string GetLastFailLink() const override { return ""; }
-  std::string GetRepairLink() const override { return ""; }
-  int GetCurlError() const override { return 0; }
-  void GetAllUrlInfo(std::vector<UrlCfg>&) const override {}
-  void GetUsedUrlInfo(std::vector<UrlCfg>&) const override {}
 };
 
 std::atomic<std::uint32_t> g_tick{0};

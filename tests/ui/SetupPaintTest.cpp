@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "download/IDownloader.h"
+#include "tests/ui/IdleDownloader.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
@@ -36,19 +37,12 @@ constexpr int H = SetupDlg::kDesignHeight;
 namespace tf = platform::text_format;
 
 // A downloader that reports what the test scripts.
-class ScriptedDownloader : public IDownloader {
+class ScriptedDownloader : public test::IdleDownloader {
  public:
   std::atomic<std::uint32_t> done{0};
   std::atomic<std::uint32_t> total{0};
   std::atomic<std::uint32_t> segmentSpeed{0};
 
-  HRESULT BeginDownloadFromData(const char*, std::size_t, const std::string&) override { return S_OK; }
-  HRESULT BeginDownloadFromUrl(const std::string&, const std::string&) override { return S_OK; }
-  HRESULT BeginDownloadFromFile(const std::string&, const std::string&) override { return S_OK; }
-  HRESULT BeginDownload(const DownloadConfig&) override { return S_OK; }
-  HRESULT StopDownload() override { return S_OK; }
-  bool IsDownloading() const override { return true; }
-  HRESULT SetCallback(NotifyFunction) override { return S_OK; }
   HRESULT GetDownloadStatus(DownloadStatus& status) const override {
     status.downloadedBytes = done.load();
     status.totalBytes = total.load();
@@ -60,16 +54,6 @@ class ScriptedDownloader : public IDownloader {
     }
     return S_OK;
   }
-  int GetDownloadState() const override { return kDownloadNotFinished; }
-  void SetProxy(const std::string&) override {}
-  bool IsCdnUsed() const override { return false; }
-  int GetResultCode() const override { return 0; }
-  std::string GetResultString() const override { return "NoError"; }
-  std::string GetLastFailLink() const override { return ""; }
-  std::string GetRepairLink() const override { return ""; }
-  int GetCurlError() const override { return 0; }
-  void GetAllUrlInfo(std::vector<UrlCfg>&) const override {}
-  void GetUsedUrlInfo(std::vector<UrlCfg>&) const override {}
 };
 
 std::atomic<std::uint32_t> g_tick{0};
