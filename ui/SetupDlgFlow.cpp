@@ -85,6 +85,7 @@ void SetupDlg::ShowSystemMessage(const std::string& caption, const std::string& 
 
 // The install checks' skinned message box (window thread).
 void SetupDlg::ShowSkinMessage(const std::string& title, const std::string& text, const std::string& button) {
+  WriteLog("Install check : %s", text.c_str());
   ShowSkinMessageBox(m_window, title, text, button);
 }
 

@@ -46,8 +46,8 @@ class SetupControllerTest : public ::testing::Test {
     dialog.reset();
   }
 
-  void Open(bool unattended = false) {
-    dialog = std::make_unique<SetupDlg>();
+  void Open(bool unattended = false, InstallCheckSystem checks = InstallCheckSystem::Real()) {
+    dialog = std::make_unique<SetupDlg>(std::move(checks));
     dialog->SetPaintThreadEnabled(false);
     dialog->SetUnattended(unattended);
     platform::DialogSpec spec;
@@ -116,6 +116,48 @@ TEST_F(SetupControllerTest, OpeningThePanelStopsTheCountdownForGood) {
   EXPECT_FALSE(log.Contains("SetupDlg::OnBtnInstall"));
 }
 
+// --- the install checks behind the main button
+
+struct CheckRow {
+  const char* name;
+  bool system64;
+  std::uint64_t freeMB;
+  int refusedWith;  // text id, 0 when the install starts
+  bool pathChecked;
+};
+
+TEST_F(SetupControllerTest, InstallChecksOnTheWindow) {
+  const CheckRow rows[] = {
+      {"256 MB free is refused", true, 256, 31, true},
+      {"257 MB free installs", true, 257, 0, true},
+      {"a 64-bit product on a 32-bit system, before any path check", false, 9999, 32, false},
+  };
+  for (const CheckRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    log.Clear();
+    InstallCheckSystem checks;
+    checks.is64BitSystem = [&row] { return row.system64; };
+    checks.isSupportedSystem = [] { return true; };
+    checks.freeDiskMB = [&row](const std::string&) { return row.freeMB; };
+    Open(false, checks);
+    Click(C().mainButton);
+    EXPECT_EQ(log.Contains("Install Path Info : "), row.pathChecked);
+    if (row.refusedWith != 0) {
+      EXPECT_TRUE(log.Contains("Install check : " + GetText(row.refusedWith)));
+      EXPECT_EQ(State().eInstall.load(), kStageReady);
+      EXPECT_TRUE(C().mainButton->IsVisible());  // the window stays as it was
+    } else {
+      EXPECT_TRUE(log.HasLine("OnBtnInstall(OnInstall)"));
+      EXPECT_FALSE(C().customToggle->IsVisible());
+      ASSERT_TRUE(RunUntil([&] { return !dialog->Flow().WorkerRunning(); }));
+    }
+    window->Destroy();
+    system.ProcessPending();
+    dialog.reset();
+    window = nullptr;
+  }
+}
+
 // --- a failed download and "Try Again"
 
 TEST_F(SetupControllerTest, TryAgainStartsANewAttempt) {
@@ -135,7 +177,7 @@ TEST_F(SetupControllerTest, TryAgainStartsANewAttempt) {
 
 // --- closing
 
-struct CloseRow {
+struct QuitRow {
   const char* name;
   int stage;
   std::optional<int> answer;
@@ -144,14 +186,14 @@ struct CloseRow {
 };
 
 TEST_F(SetupControllerTest, ClosingDuringTheWorkAsksFirst) {
-  const CloseRow rows[] = {
+  const QuitRow rows[] = {
       {"working, the person says No: the work goes on", kStageWorking, platform::mb::kIdNo, true, false},
       {"working, the person says Yes: the run closes", kStageWorking, platform::mb::kIdYes, true, true},
       {"working, unattended: the default button closes", kStageWorking, std::nullopt, true, true},
       {"before the work: no question", kStageReady, platform::mb::kIdNo, false, true},
       {"after a failed download: no question", kStageDownloadFailed, platform::mb::kIdNo, false, true},
   };
-  for (const CloseRow& row : rows) {
+  for (const QuitRow& row : rows) {
     SCOPED_TRACE(row.name);
     Open();
     system.SetMessageBoxAnswer(row.answer);
