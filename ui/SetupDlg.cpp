@@ -74,6 +74,7 @@ LResult SetupDlg::OnInitDialog(platform::Window& window) {
   CreateFrameBuffers();
   BuildPages();
   ShowVersionText();
+  SetCloseTarget(&window);
   StartPaintThread();
   Dispatch();
   return 1;
@@ -114,6 +115,9 @@ LResult SetupDlg::OnMessage(std::uint32_t message, WParam wParam, LParam lParam)
     case msg::kClose:
       OnClose(wParam != kCloseWithoutAsking);
       return 1;
+    case msg::kDestroy:
+      SetCloseTarget(nullptr);
+      return 0;
     case msg::kEraseBackground:
       return 1;
     case msg::kTimer:
@@ -267,6 +271,9 @@ void SetupDlg::OnClose(bool ask) {
   if (state.closing.load()) return;
   const bool working = state.eInstall.load() == kStageWorking || m_flow->Uninstaller().Running();
   if (ask && working && IsSilent() == 0 && !ConfirmQuit()) return;
+  // The work may have ended and closed the run while the question was open.
+  if (state.closing.load()) return;
+  SetCloseTarget(nullptr);
   WriteLog("OnClose : closing the setup.");
   if (m_window != nullptr) m_window->Hide();
   if (m_window != nullptr) m_window->KillTimer(kCountdownTimerId);
@@ -276,9 +283,15 @@ void SetupDlg::OnClose(bool ask) {
   if (m_window != nullptr) m_window->EndDialog(0);
 }
 
+void SetupDlg::SetCloseTarget(platform::Window* window) {
+  std::lock_guard lock(m_closeMutex);
+  m_closeTarget = window;
+}
+
 // Any thread: the closing sequence runs on the window's thread.
 void SetupDlg::RequestClose() {
-  if (m_window != nullptr) m_window->PostMessage(msg::kClose, kCloseWithoutAsking, 0);
+  std::lock_guard lock(m_closeMutex);
+  if (m_closeTarget != nullptr) m_closeTarget->PostMessage(msg::kClose, kCloseWithoutAsking, 0);
 }
 
 void SetupDlg::StartPaintThread() {

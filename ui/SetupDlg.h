@@ -262,12 +262,18 @@ class SetupDlg : public CommonDlg, public SetupView {
   void ShowVersionText();
   void Dispatch();
   bool ConfirmQuit();
+  void SetCloseTarget(platform::Window* window);
 
   // The flow first: the controls and threads below go before it, and its
   // workers are joined when it goes.
   std::unique_ptr<SetupFlow> m_flow;
   std::unique_ptr<ConsoleReport> m_console;
   bool m_unattended = false;
+  // The window RequestClose posts to: set at initialisation, cleared when the
+  // closing sequence begins or the window goes, so no late worker posts to a
+  // window that no longer exists.
+  std::mutex m_closeMutex;
+  platform::Window* m_closeTarget = nullptr;
   std::atomic<bool> m_uninstallStarted{false};
 
   SetupControls m_controls;
