@@ -322,7 +322,7 @@ TEST_F(SetupRunTest, AllMirrorsFailingEndsWithTheDownloadStatus) {
   for (const char* mode : {"--silent", "--headless"}) {
     std::vector<std::string> args = Switches(descriptor);
     args.insert(args.begin(), mode);
-    SetupProcess setup(home_, args, "100");
+    SetupProcess setup(home_, args, "10");
     EXPECT_EQ(setup.Wait(), 3) << mode << "\n" << setup.Output();
     EXPECT_NE(setup.Output().find("Exit status 3."), std::string::npos) << mode;
   }
@@ -486,7 +486,7 @@ TEST_F(SetupRunTest, HeadlessRunCountsDownAndInstalls) {
   home_.SetEnv("BROWSER", browser);
   std::vector<std::string> args = Switches(descriptor);
   args.insert(args.begin(), "--headless");
-  SetupProcess setup(home_, args, "1000");
+  SetupProcess setup(home_, args, "10");
   EXPECT_EQ(setup.Wait(), 0) << setup.Output();
   const std::string output = setup.Output();
   EXPECT_NE(output.find("Installation will start automatically in 30 seconds."), std::string::npos) << output;
