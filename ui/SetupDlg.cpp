@@ -124,13 +124,17 @@ LResult SetupDlg::OnMessage(std::uint32_t message, WParam wParam, LParam lParam)
       OnTimer(static_cast<int>(wParam));
       return 0;
     case msg::kMouseMove:
-      m_lists.MouseMove(point.x, point.y, (wParam & platform::kMkLButton) != 0);
+      m_lists.MouseMove(point.x, point.y, (wParam & platform::kMkLButton) != 0 || m_pressActive);
       return 0;
-    case msg::kLButtonDown:
+    case msg::kLButtonDown: {
       platform::OutputDebugText("SetupDlg::WM_LBUTTONDOWN\n");
-      return m_lists.LButtonDown(point.x, point.y);
+      const LResult accepted = m_lists.LButtonDown(point.x, point.y);
+      m_pressActive = accepted != 0;
+      return accepted;
+    }
     case msg::kLButtonUp:
       platform::OutputDebugText("SetupDlg::WM_LBUTTONUP\n");
+      m_pressActive = false;
       return m_lists.LButtonUp(point.x, point.y);
     default:
       return 0;

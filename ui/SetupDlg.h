@@ -269,6 +269,7 @@ class SetupDlg : public CommonDlg, public SetupView {
   std::unique_ptr<SetupFlow> m_flow;
   std::unique_ptr<ConsoleReport> m_console;
   bool m_unattended = false;
+  bool m_pressActive = false;  // a control accepted the last press (window thread)
   // The window RequestClose posts to: set at initialisation, cleared when the
   // closing sequence begins or the window goes, so no late worker posts to a
   // window that no longer exists.
