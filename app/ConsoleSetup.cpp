@@ -15,7 +15,6 @@
 namespace orvane {
 namespace {
 
-constexpr std::uint32_t kTickMs = 1000;
 // How long the end of the run waits for a worker that still runs (a stopped download ends at once).
 constexpr std::uint32_t kWorkerEndWaitMs = 10000;
 }  // namespace
@@ -34,11 +33,8 @@ int ConsoleSetup::Run(bool& threadsLeft) {
   flow.Initialise();
   if (GetRunMode() == 1) {
     flow.StartUninstall();
-  } else if (IsSilent()) {
+  } else {
     flow.OnBtnInstall("");
-  } else if (Countdown()) {
-    state.autoStarted.store(true);
-    flow.OnBtnInstall(state.InstallPath());
   }
   WaitForEnd();
   WriteLog("OnClose : closing the setup.");
@@ -55,22 +51,6 @@ int ConsoleSetup::Run(bool& threadsLeft) {
   if (status < 0) status = ExitStatusOf(state.Outcome());
   report_->Summary(status);
   return status;
-}
-
-// As the window's timer: every 1000 ms the label shows the seconds left (30
-// down to 0) and the count goes down; the install starts at the 31st tick.
-bool ConsoleSetup::Countdown() {
-  SetupState& state = flow_->State();
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      if (changed_.wait_for(lock, platform::ProgramClock().RealDuration(kTickMs), [this] { return closeRequested_; })) {
-        return false;
-      }
-    }
-    report_->Countdown(state.countdownSeconds.load());
-    if (state.countdownSeconds.fetch_sub(1) - 1 < 0) return true;
-  }
 }
 
 void ConsoleSetup::WaitForEnd() {

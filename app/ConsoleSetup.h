@@ -1,11 +1,11 @@
 #pragma once
-// The setup run without a window (--headless, --silent, or no display): the
-// setup flow shown on stderr. A silent run starts its action at once; a run
-// that is not silent behaves as if a person watched and took the button
-// offered: the countdown runs and installs, an uninstall proceeds. Every end
-// closes the run: the finish, a failed check, the retry view, the end of the
-// uninstall, SIGINT or SIGTERM (the download is stopped and the cancel
-// reported). Run() is called on the main thread, which plays the window thread.
+// The silent run without any window (--silent without a display, or with
+// --headless): the setup flow shown on stderr. The action starts at once, and
+// every end closes the run: the finish, a failed check, the retry view, the
+// end of the uninstall, SIGINT or SIGTERM (the download is stopped and the
+// cancel reported). Runs that are not silent use the setup window, on the
+// headless window system where no display is wanted. Run() is called on the
+// main thread, which plays the window thread.
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -40,8 +40,6 @@ class ConsoleSetup : public SetupView {
   void RequestClose() override;
 
  private:
-  // 31 ticks of 1000 ms; false when the run was closed during it.
-  bool Countdown();
   // Waits until the run is asked to close or its action has ended.
   void WaitForEnd();
   bool ActionEnded();

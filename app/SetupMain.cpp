@@ -51,7 +51,7 @@ void ApplyTestClock() {
   }
 }
 
-// The run without a window; ends the process at once when a worker still runs.
+// The silent run without a window; ends the process at once when a worker still runs.
 int RunWithoutWindow() {
   auto console = std::make_unique<ConsoleSetup>();
   int status = 0;
@@ -90,11 +90,9 @@ int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runW
   if (runWindow && !(settings.headless && settings.silent)) {
     const int status = runWindow(settings.headless != 0);
     if (status >= 0) return status;
-    settings.headless = 1;
-    if (!settings.silent) {
-      const int headlessStatus = runWindow(true);
-      if (headlessStatus >= 0) return headlessStatus;
-    }
+    // The display could not be opened: the same run without it.
+    settings.headless = true;
+    if (!settings.silent) return runWindow(true);
   }
   return RunWithoutWindow();
 }
