@@ -137,11 +137,14 @@ LResult InfoViewDlg::DialogProc(platform::Window& window, std::uint32_t message,
     case kShowLinesMessage:
       ShowPendingLines();
       return 1;
-    case msg::kDestroy:
+    case msg::kDestroy: {
+      // Once this holds, no other thread posts to the window any more.
+      std::lock_guard lock(m_windowMutex);
       m_shownOn.store(nullptr);
       m_table = nullptr;
       m_logList = nullptr;
       break;
+    }
     default:
       break;
   }
@@ -194,6 +197,7 @@ void InfoViewDlg::ShowTable(bool table) {
 }
 
 void InfoViewDlg::PostOnce(std::atomic<bool>& posted, std::uint32_t message) {
+  std::lock_guard lock(m_windowMutex);
   platform::Window* window = m_shownOn.load();
   if (window == nullptr || posted.exchange(true)) return;
   if (!window->PostMessage(message, 0, 0)) posted.store(false);
@@ -307,6 +311,12 @@ int ShowInfoViewIfEnabled() {
   window->Show();
   GetLog().SetSink(&AddLogLine);
   return 1;
+}
+
+void CloseInfoView() {
+  InfoViewDlg* view = GetInfoView();
+  platform::Window* window = view != nullptr ? view->GetWindow() : nullptr;
+  if (window != nullptr && window->IsAlive()) window->Destroy();
 }
 
 int AddLogLine(const char* text) {

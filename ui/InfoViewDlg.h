@@ -68,6 +68,7 @@ class InfoViewDlg : public CommonDlg {
   int ButtonAt(platform::Point point) const;
 
   mutable std::mutex m_mutex;  // guards the rows and the pending lines
+  std::mutex m_windowMutex;    // held while posting to the window and while it goes
   std::vector<Row> m_rows;
   std::vector<std::string> m_pendingLines;
   std::atomic<std::uint32_t> m_lastRefresh{0};
@@ -93,6 +94,10 @@ InfoViewDlg* GetInfoView();
 // log's line sink. Call once at start-up, on the window thread, after the
 // window system has started and before the log is opened. Always 1.
 int ShowInfoViewIfEnabled();
+// Closes the view's window (window thread); call before the window system the
+// view was opened on goes away. Later log lines and refreshes reach nothing,
+// and the view is not opened again.
+void CloseInfoView();
 // The install log's line sink: appends `text` to the view's log list when the
 // view exists (any thread). Always 1.
 int AddLogLine(const char* text);

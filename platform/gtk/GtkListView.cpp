@@ -45,6 +45,7 @@ void RebuildColumns(Model& m, const std::vector<ListView::Column>& columns) {
     gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
     gtk_tree_view_column_set_fixed_width(column, std::max(columns[i].width, 1));
     gtk_tree_view_column_set_resizable(column, TRUE);
+    gtk_tree_view_column_set_clickable(column, TRUE);  // drawn as header buttons, as a report list has them
     gtk_tree_view_append_column(tree, column);
   }
 }

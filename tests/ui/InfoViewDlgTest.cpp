@@ -269,9 +269,13 @@ TEST(InfoViewStartup, OpensFromTheDebugSettingsAndListsLaterLogLines) {
   EXPECT_EQ(ShowInfoViewIfEnabled(), 1);  // never a second view
   EXPECT_EQ(GetInfoView(), view);
 
-  GetLog().SetSink(nullptr);
-  window->Destroy();
+  // Closed before its window system goes: later lines reach nothing.
+  CloseInfoView();
+  EXPECT_FALSE(window->IsAlive());
+  WriteLog("after the close");
   system.ProcessPending();
+  EXPECT_TRUE(view->LogLines().empty());
+  GetLog().SetSink(nullptr);
 }
 
 }  // namespace
