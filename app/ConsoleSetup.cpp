@@ -18,19 +18,13 @@ namespace {
 constexpr std::uint32_t kTickMs = 1000;
 // How long the end of the run waits for a worker that still runs (a stopped download ends at once).
 constexpr std::uint32_t kWorkerEndWaitMs = 10000;
-constexpr int kTextCountdown = 49;
-
-std::string Megabytes(std::uint32_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
-  return text;
-}
-
 }  // namespace
 
 ConsoleSetup::ConsoleSetup(std::FILE* out, InstallCheckSystem system)
-    : progress_(out, ::isatty(::fileno(out)) == 1), flow_(std::make_unique<SetupFlow>(*this, std::move(system))) {}
+    : flow_(std::make_unique<SetupFlow>(*this, std::move(system))),
+      report_(std::make_unique<ConsoleReport>(out, flow_->State())) {}
 
+// The workers are joined (with the flow) while the report they write to still exists.
 ConsoleSetup::~ConsoleSetup() { flow_.reset(); }
 
 int ConsoleSetup::Run(bool& threadsLeft) {
@@ -59,7 +53,7 @@ int ConsoleSetup::Run(bool& threadsLeft) {
     status = signal_ == SIGINT ? kExitInterrupted : signal_ == SIGTERM ? kExitTerminated : -1;
   }
   if (status < 0) status = ExitStatusOf(state.Outcome());
-  PrintSummary(status);
+  report_->Summary(status);
   return status;
 }
 
@@ -74,9 +68,7 @@ bool ConsoleSetup::Countdown() {
         return false;
       }
     }
-    const int seconds = state.countdownSeconds.load();
-    const std::string text = ReplaceAll(GetText(kTextCountdown), "XXX", std::to_string(seconds));
-    progress_.Update("countdown", (30 - seconds) * 100 / 30, text);
+    report_->Countdown(state.countdownSeconds.load());
     if (state.countdownSeconds.fetch_sub(1) - 1 < 0) return true;
   }
 }
@@ -119,33 +111,10 @@ void ConsoleSetup::RequestClose() {
 }
 
 void ConsoleSetup::UpdateCtrlStatus(int view) {
-  if (view == kViewRetry) progress_.Line("Download failed.");
+  if (view == kViewRetry) report_->Line("Download failed.");
 }
 
-std::string ConsoleSetup::DownloadText() const {
-  const SetupState& state = flow_->State();
-  const std::uint32_t bytes = state.downloadedBytes.load();
-  const std::uint32_t elapsed = platform::GetTickCount32() - state.downloadStartTick.load();
-  const double speed = elapsed > 0 ? bytes * 1000.0 / elapsed : 0.0;
-  char text[160];
-  std::snprintf(text, sizeof text, "Downloading %3d%%  %s of %s  %.1f MB/s  %d mirror%s", state.downloadPercent.load(),
-                Megabytes(bytes).c_str(), Megabytes(state.totalBytes.load()).c_str(), speed / 1048576.0,
-                state.mirrorsInUse.load(), state.mirrorsInUse.load() == 1 ? "" : "s");
-  return text;
-}
-
-void ConsoleSetup::OnProgress() {
-  const SetupState& state = flow_->State();
-  if (state.installPage.load() == 0) {
-    const int percent = state.uninstallProgress.load();
-    progress_.Update("uninstall", percent, "Uninstalling " + std::to_string(percent) + "%");
-  } else if (!state.PackagePath().empty()) {
-    const int percent = state.installProgress.load() / 10;
-    progress_.Update("install", percent, "Installing " + std::to_string(percent) + "%");
-  } else {
-    progress_.Update("download", state.downloadPercent.load(), DownloadText());
-  }
-}
+void ConsoleSetup::OnProgress() { report_->Progress(); }
 
 void ConsoleSetup::UpdateUninstallStatus(int display) {
   if (display == kUninstallWorking) OnProgress();
@@ -153,40 +122,12 @@ void ConsoleSetup::UpdateUninstallStatus(int display) {
 
 void ConsoleSetup::ShowSystemMessage(const std::string& caption, const std::string& text) {
   WriteLog("%s : %s", caption.c_str(), text.c_str());
-  progress_.Line(caption + ": " + text);
+  report_->Line(caption + ": " + text);
 }
 
 void ConsoleSetup::ShowSkinMessage(const std::string& title, const std::string& text, const std::string&) {
   WriteLog("%s : %s", title.c_str(), text.c_str());
-  progress_.Line(title + ": " + text);
-}
-
-void ConsoleSetup::PrintSummary(int status) {
-  const SetupState& state = flow_->State();
-  switch (state.Outcome()) {
-    case RunOutcome::Installed:
-      progress_.Line(std::string(GetProductInfo()->GetFullName()) + " is installed in " + GetInstallPath() + ".");
-      break;
-    case RunOutcome::Uninstalled:
-      progress_.Line(std::string(GetProductInfo()->GetFullName()) + " is uninstalled.");
-      break;
-    case RunOutcome::DownloadFailed:
-      progress_.Line("The download failed (" + state.DownloadResultName() + ").");
-      break;
-    case RunOutcome::InstallFailed:
-      progress_.Line("The installation failed.");
-      break;
-    case RunOutcome::UninstallFailed:
-      progress_.Line("The uninstall left the folder or the uninstall entry behind.");
-      break;
-    case RunOutcome::ChecksFailed:
-      progress_.Line("The installation folder or the system was refused.");
-      break;
-    case RunOutcome::None:
-      progress_.Line("Closed before the work ended.");
-      break;
-  }
-  progress_.Line("Exit status " + std::to_string(status) + ".");
+  report_->Line(title + ": " + text);
 }
 
 }  // namespace orvane

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/ConsoleProgress.h"
+#include "app/ConsoleReport.h"
 #include "app/SetupFlow.h"
 #include "app/SetupView.h"
 
@@ -45,15 +45,13 @@ class ConsoleSetup : public SetupView {
   // Waits until the run is asked to close or its action has ended.
   void WaitForEnd();
   bool ActionEnded();
-  std::string DownloadText() const;
-  void PrintSummary(int status);
 
-  ConsoleProgress progress_;
   std::mutex mutex_;  // with changed_: close requests
   std::condition_variable changed_;
   bool closeRequested_ = false;
   int signal_ = 0;
-  std::unique_ptr<SetupFlow> flow_;  // last: its workers call back into this view
+  std::unique_ptr<SetupFlow> flow_;  // its workers call back into this view
+  std::unique_ptr<ConsoleReport> report_;
 };
 
 }  // namespace orvane

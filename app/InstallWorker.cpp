@@ -150,7 +150,7 @@ void InstallWorker::DownloadPhase() {
       state_.eInstall.store(kStageDownloadFailed);
       state_.SetOutcome(RunOutcome::DownloadFailed);
       view_.UpdateCtrlStatus(kViewRetry);
-      if (IsSilent()) view_.RequestClose();
+      if (state_.EndsByItself()) view_.RequestClose();
       return;
     }
   }
@@ -211,7 +211,7 @@ void InstallWorker::DownloadPhase() {
   state_.eInstall.store(kStageDownloadFailed);
   state_.SetOutcome(RunOutcome::DownloadFailed);
   view_.UpdateCtrlStatus(kViewRetry);
-  if (IsSilent()) view_.RequestClose();
+  if (state_.EndsByItself()) view_.RequestClose();
 }
 
 HRESULT InstallWorker::BeginDownload(IDownloader& engine, const std::string& packagePath) {
@@ -280,12 +280,19 @@ int InstallWorker::OnDownloadNotify(int code, std::uint32_t value, long extra) {
   return 1;
 }
 
-std::unique_ptr<IDownloader> InstallWorker::TakeDownloader() {
+std::shared_ptr<IDownloader> InstallWorker::TakeDownloader() {
   std::lock_guard lock(downloaderMutex_);
   return std::move(downloader_);
 }
 
-void InstallWorker::Release(std::unique_ptr<IDownloader> downloader) {
+std::shared_ptr<IDownloader> InstallWorker::CurrentDownloader() {
+  std::lock_guard lock(downloaderMutex_);
+  return downloader_;
+}
+
+// The last owner may be a painter holding it for one frame: the engine then
+// goes when that frame ends.
+void InstallWorker::Release(std::shared_ptr<IDownloader> downloader) {
   if (!downloader) return;
   std::lock_guard lock(releaseMutex_);
   releases_.emplace_back([engine = std::move(downloader)]() mutable { engine.reset(); });
@@ -329,7 +336,7 @@ void InstallWorker::InstallPhase() {
       reporter->OnInstallEnd(false, GetInstallErrorCode(), GetInstallErrorName(), false);
     }
     state_.SetOutcome(RunOutcome::InstallFailed);
-    if (IsSilent()) view_.RequestClose();
+    if (state_.EndsByItself()) view_.RequestClose();
     return;
   }
   state_.installProgress.store(1000);
@@ -373,7 +380,7 @@ void InstallWorker::InstallPhase() {
     reporter->OnInstallEnd(true, GetInstallErrorCode(), GetInstallErrorName(), state_.finishPageShown.load());
   }
   state_.SetOutcome(RunOutcome::Installed);
-  if (silent) {
+  if (state_.EndsByItself()) {
     WriteLog("OnBtnClose(user close)");
     view_.RequestClose();
   }

@@ -44,6 +44,10 @@ class InstallWorker {
   void Join();
   // Stops the running download, if any, and ends the attempt's wait; window thread (closing).
   void StopDownload();
+  // The running attempt's downloader, shared with the caller (the download
+  // page's painters and the information view read its status); nullptr
+  // between downloads. Any thread.
+  std::shared_ptr<IDownloader> CurrentDownloader();
 
   // The attempt: the download phase when no package path is known, else the install phase.
   void DoInstall();
@@ -73,8 +77,8 @@ class InstallWorker {
   void WaitForDownload(IDownloader& downloader);
   void ReportDownloadEnd(IDownloader& downloader, int state);
   // Deletes a used downloader on a short-lived thread (its destructor may wait for transfers).
-  void Release(std::unique_ptr<IDownloader> downloader);
-  std::unique_ptr<IDownloader> TakeDownloader();
+  void Release(std::shared_ptr<IDownloader> downloader);
+  std::shared_ptr<IDownloader> TakeDownloader();
   void Message(const std::string& text);
   void WriteInstallMarker(const std::string& folder, const PackageHeader& header);
 
@@ -84,7 +88,7 @@ class InstallWorker {
   DescriptorLookup descriptorLookup_;
 
   std::mutex downloaderMutex_;  // guards downloader_ (the worker's and the closing thread's use)
-  std::unique_ptr<IDownloader> downloader_;
+  std::shared_ptr<IDownloader> downloader_;
   std::mutex wakeMutex_;  // with wake_: ends a poll interval early on an end notification or a stop
   std::condition_variable wake_;
   std::atomic<bool> stopRequested_{false};

@@ -137,7 +137,7 @@ InstallAction SetupFlow::OnBtnInstall(const std::string& boxPath) {
   if (failed != 0) {
     CheckMessage(failed);
     state_.SetOutcome(RunOutcome::ChecksFailed);
-    if (silent) {
+    if (state_.EndsByItself()) {
       WriteLog("OnBtnClose(user close)");
       view_.RequestClose();
     }
@@ -184,12 +184,7 @@ bool SetupFlow::SendExitReport() {
   if (reporter == nullptr) return false;
   const FinalReportFlags flags{state_.autoStarted.load(), state_.launchClicked.load(), state_.pathChanged.load(),
                                state_.joinChoice.load(), state_.desktopChoice.load()};
-  const std::uint32_t start = platform::GetTickCount32();
-  for (int attempt = 0; attempt < kReportTries; ++attempt) {
-    if (reporter->SendFinalReport(flags)) return true;
-    if (platform::GetTickCount32() - start + kReportRetryMs > kExitReportBoundMs) break;
-    platform::SleepMs(kReportRetryMs);
-  }
+  if (reporter->SendClosingReport(flags)) return true;
   WriteLog("Final report not confirmed.");
   return false;
 }

@@ -19,8 +19,6 @@
 namespace orvane {
 
 inline constexpr int kTextCheckButton = 11;
-// Longest time the closing report may take with all its attempts (program clock).
-inline constexpr std::uint32_t kExitReportBoundMs = 30000;
 
 // What a press of the install button led to.
 enum class InstallAction { Launched, Ignored, ChecksFailed, Started };
@@ -48,7 +46,8 @@ class SetupFlow {
   InstallAction OnBtnInstall(const std::string& boxPath);
   // Starts the uninstall work (the page's working display comes from the worker's first notification).
   void StartUninstall();
-  // Posts the final report: up to 10 tries, 500 ms apart, within kExitReportBoundMs.
+  // Posts the final report: up to 10 tries, 500 ms apart, all within the
+  // reporter's closing bound (kClosingReportBoundMs of the program clock).
   bool SendExitReport();
   // The closing sequence without the window: `closing` set, the download
   // stopped, the final report sent, the start-report thread joined.

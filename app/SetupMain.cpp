@@ -85,12 +85,16 @@ int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runW
   if (!HasDisplay()) settings.headless = true;
   ApplyTestClock();
   WriteStartupLines();
-  // A person at a display gets the skinned window; silent and windowless runs
-  // go the console way, which carries the whole install flow.
-  if (!settings.headless && !settings.silent && runWindow) {
-    runWindow();
-    WriteLog("Exit app.");
-    return 0;
+  // The setup window runs the flow: on the display, or on the headless window
+  // as an unattended run. A silent run without a display needs no window.
+  if (runWindow && !(settings.headless && settings.silent)) {
+    const int status = runWindow(settings.headless != 0);
+    if (status >= 0) return status;
+    settings.headless = 1;
+    if (!settings.silent) {
+      const int headlessStatus = runWindow(true);
+      if (headlessStatus >= 0) return headlessStatus;
+    }
   }
   return RunWithoutWindow();
 }

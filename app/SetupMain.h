@@ -6,12 +6,16 @@
 
 namespace orvane {
 
-// Runs the setup window until it closes, on the calling thread; false when no
-// window could be shown. Given by the program, which links the user interface.
-using SetupWindowRunner = std::function<bool()>;
+// Runs the setup window until it closes, on the calling thread: on the display,
+// or on the headless window system when `headless`; returns the exit status,
+// or -1 when no window could be shown. Given by the program, which links the
+// user interface.
+using SetupWindowRunner = std::function<int(bool headless)>;
 
 // Runs the installer with the given arguments; returns the process exit status.
-// Without --headless and with a display, `runWindow` shows the setup window.
+// `runWindow` runs the setup window: on the display, or headless (--headless,
+// no display) for a run that is not silent. A silent run without a display
+// runs without a window.
 int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runWindow = {});
 
 }  // namespace orvane

@@ -1,6 +1,10 @@
 #include "app/SetupState.h"
 
+#include "app/StartupSettings.h"
+
 namespace orvane {
+
+bool SetupState::EndsByItself() const { return IsSilent() != 0 || unattended.load(); }
 
 std::string SetupState::VersionText() const {
   std::lock_guard lock(mutex_);

@@ -93,6 +93,13 @@ class SetupState {
   std::atomic<int> uninstallProgress{0};  // 0..100
   std::atomic<int> outcome{static_cast<int>(RunOutcome::None)};
 
+  // Nobody watches the run (the headless window): it takes the button it is
+  // offered and ends when its action ends, as a silent run does.
+  std::atomic<bool> unattended{false};
+  // Whether the end of the action (finish, retry view, failed check, end of
+  // the uninstall) closes the run: silent and unattended runs.
+  bool EndsByItself() const;
+
   RunOutcome Outcome() const { return static_cast<RunOutcome>(outcome.load()); }
   void SetOutcome(RunOutcome value) { outcome.store(static_cast<int>(value)); }
 

@@ -74,7 +74,7 @@ void UninstallWorker::UninstallWork() {
     state_.SetOutcome(RunOutcome::UninstallFailed);
     OnUninstallNotify(2, 0);
     OnUninstallNotify(1, 0);
-    if (IsSilent()) view_.RequestClose();
+    if (state_.EndsByItself()) view_.RequestClose();
     return;
   }
   const std::string mainExe = platform::PathAppend(folder, x64 ? kMainExeNameX64 : kMainExeNameX86);
@@ -109,7 +109,7 @@ void UninstallWorker::UninstallWork() {
   }
   OnUninstallNotify(1, 0);
   // The closing sequence belongs to the window thread: ask the window to close.
-  if (IsSilent()) view_.RequestClose();
+  if (state_.EndsByItself()) view_.RequestClose();
   if (!folderLeft && !entryLeft) WriteLog("Uninstall work SUCCEE.");
 }
 

@@ -4,13 +4,17 @@
 
 #include <filesystem>
 
+#include "app/ClientParams.h"
+#include "app/ConsoleReport.h"
 #include "app/FolderHelpers.h"
 #include "app/Log.h"
+#include "app/ProductConstants.h"
 #include "app/ProductInfo.h"
 #include "app/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Resources.h"
+#include "platform/WebPageOpener.h"
 #include "platform/WindowSystem.h"
 #include "ui/CWndShadow.h"
 #include "ui/LanguageService.h"
@@ -20,6 +24,11 @@ namespace orvane {
 namespace msg = platform::msg;
 
 namespace {
+
+constexpr std::uint32_t kCountdownTickMs = 1000;
+constexpr int kTextCountdown = 49;
+constexpr int kTextOfficial = 51;
+constexpr int kTextConfirmQuit = 10;
 
 // Icon resource 107, decoded once (its transparent parts flattened onto white).
 const platform::Bitmap* WindowIcon() {
@@ -33,17 +42,23 @@ const platform::Bitmap* WindowIcon() {
 
 }  // namespace
 
-SetupDlg::SetupDlg() {
+SetupDlg::SetupDlg(InstallCheckSystem system) : m_flow(std::make_unique<SetupFlow>(*this, std::move(system))) {
   useDesignSize = 1;
   designWidth = kDesignWidth;
   designHeight = kDesignHeight;
   closeFlags = 0;
 }
 
+// The painters and the animation end first, then the workers (they call back
+// into this window), then the controls and the flow.
 SetupDlg::~SetupDlg() {
   StopPaintThread();
   StopAnimationThread();
+  m_flow->Worker().Join();
+  m_flow->Uninstaller().Join();
 }
+
+void SetupDlg::SetConsoleReport(std::FILE* out) { m_console = std::make_unique<ConsoleReport>(out, State()); }
 
 LResult SetupDlg::OnInitDialog(platform::Window& window) {
   CommonDlg::OnInitDialog(window);
@@ -51,26 +66,58 @@ LResult SetupDlg::OnInitDialog(platform::Window& window) {
   const std::string fullName = product ? product->GetFullName() : "";
   window.SetTitle(fullName + " Installer");
   if (const platform::Bitmap* icon = WindowIcon()) window.SetIcon(*icon);
-  LoadLanguage(fullName.c_str(), 0);
+  // Package path, page, language, header, stored option flags, proposed
+  // folder, version text, reporter and the start-report thread.
+  m_flow->Initialise();
   CreateFonts();
   LoadPictures();
   CreateFrameBuffers();
   BuildPages();
-  if (m_controls.versionLabel != nullptr && product) {
-    m_controls.versionLabel->SetCaption(product->GetVersionLabel());
-    m_controls.versionLabel->SetVisible(true);
-  }
+  ShowVersionText();
+  SetCloseTarget(&window);
   StartPaintThread();
-  if (IsSilent() == 0 && installPage == 1) window.SetTimer(kCountdownTimerId, 1000);
+  Dispatch();
   return 1;
+}
+
+// The version label: the profile's label, replaced by the version text (with
+// "official" in the user's language) once the loader has read it.
+void SetupDlg::ShowVersionText() {
+  StaticCtrl* label = m_controls.versionLabel;
+  const std::shared_ptr<IProductInfo>& product = GetProductInfo();
+  if (label == nullptr || !product) return;
+  const std::string version = State().VersionText();
+  label->SetCaption(version.empty() ? std::string(product->GetVersionLabel())
+                                    : ReplaceAll(version, "official", GetText(kTextOfficial)));
+  label->SetVisible(State().installPage.load() == 1 && State().eInstall.load() == kStageReady);
+}
+
+// What starts by itself once the window is up. An unattended run takes the
+// button it is offered: the countdown's install, the uninstall page's button.
+void SetupDlg::Dispatch() {
+  const bool install = GetRunMode() != 1;
+  if (IsSilent() != 0) {
+    if (install) {
+      OnBtnInstall();
+    } else {
+      StartUninstall();
+    }
+  } else if (install) {
+    if (m_window != nullptr) m_window->SetTimer(kCountdownTimerId, kCountdownTickMs);
+  } else if (m_unattended) {
+    StartUninstall();
+  }
 }
 
 LResult SetupDlg::OnMessage(std::uint32_t message, WParam wParam, LParam lParam) {
   const platform::Point point = platform::PointFromLParam(lParam);
   switch (message) {
     case msg::kClose:
-      OnClose();
+      OnClose(wParam != kCloseWithoutAsking);
       return 1;
+    case msg::kDestroy:
+      SetCloseTarget(nullptr);
+      return 0;
     case msg::kEraseBackground:
       return 1;
     case msg::kTimer:
@@ -92,13 +139,17 @@ LResult SetupDlg::OnMessage(std::uint32_t message, WParam wParam, LParam lParam)
 
 LResult SetupDlg::OnCommand(WParam wParam, LParam lParam) {
   SetupControls& c = m_controls;
+  SetupState& state = State();
   auto flip = [](CheckButtonCtrl* check) {
     if (check == nullptr) return false;
     check->SetCheck(!check->GetCheck());
     return check->GetCheck();
   };
+  const std::string version = state.Header().Version();
   switch (platform::LowWord(wParam)) {
     case kIdCloseButton:
+    case kIdCancelButton:
+    case kIdFinishButton:
       OnBtnClose();
       return 1;
     case kIdMinimizeButton:
@@ -115,30 +166,49 @@ LResult SetupDlg::OnCommand(WParam wParam, LParam lParam) {
       if (c.mainButton != nullptr) c.mainButton->SetEnabled(accepted);
       return 1;
     }
+    case kIdLicenseLink:
+      OpenProductPage(kLicenceUrl + version);
+      return 1;
     case kIdBrowseButton:
       OnBtnBrower();
       return 1;
     case kIdDesktopCheck:
-      flip(c.desktopCheck);
+      state.desktopChoice.store(flip(c.desktopCheck));
       return 1;
     case kIdJoinCheck:
-      flip(c.joinCheck);
+      state.joinChoice.store(flip(c.joinCheck));
+      return 1;
+    case kIdProgramLink:
+      OpenProductPage(kExperienceUrl + version);
       return 1;
     case kIdKeepConfigCheck:
-      flip(c.keepConfigCheck);
+      state.keepConfigChecked.store(flip(c.keepConfigCheck));
       return 1;
-    case kIdCancelButton:
-    case kIdFinishButton:
-      OnBtnClose();
+    case kIdUninstallButton:
+      StartUninstall();
       return 1;
     default:
       return CommonDlg::OnCommand(wParam, lParam);
   }
 }
 
+void SetupDlg::OpenProductPage(const std::string& address) { platform::OpenWebPage(AddClientParams(address)); }
+
 void SetupDlg::OnBtnInstall() {
   if (m_window != nullptr) m_window->KillTimer(kCountdownTimerId);
-  WriteLog("SetupDlg::OnBtnInstall, eInstall(%d).\n", eInstall.load());
+  const std::string boxPath = m_controls.pathEdit != nullptr ? m_controls.pathEdit->Text() : InstallPath();
+  if (m_flow->OnBtnInstall(boxPath) == InstallAction::Started) StartAnimationThread();
+}
+
+// The checks passed: the panel closes, the toggle and the version label go,
+// and the check boxes' states become the install's choices.
+void SetupDlg::OnInstallAccepted() {
+  SetupControls& c = m_controls;
+  ShowOptions(false);
+  if (c.customToggle != nullptr) c.customToggle->SetVisible(false);
+  if (c.versionLabel != nullptr) c.versionLabel->SetVisible(false);
+  if (c.desktopCheck != nullptr) State().desktopBoxChecked.store(c.desktopCheck->GetCheck());
+  if (c.joinCheck != nullptr) State().joinBoxChecked.store(c.joinCheck->GetCheck());
 }
 
 void SetupDlg::OnBtnBrower() {
@@ -152,16 +222,12 @@ void SetupDlg::OnBtnBrower() {
     return;
   }
   path = *chosen;
-  const std::shared_ptr<IProductInfo>& product = GetProductInfo();
-  const std::string keyName = product ? product->GetKeyName() : "";
+  const std::string keyName = State().Header().KeyName();
   if (!keyName.empty() && path.find(keyName) == std::string::npos) {
     if (path.empty() || path.back() != '/') path += '/';
     path += keyName;
   }
-  {
-    std::lock_guard lock(m_pathMutex);
-    m_installPath = path;
-  }
+  State().SetInstallPath(path);
   if (m_controls.pathEdit != nullptr) m_controls.pathEdit->SetText(path);
 }
 
@@ -170,24 +236,62 @@ void SetupDlg::OnBtnClose() {
   if (m_window != nullptr) m_window->SendMessage(msg::kClose, 0, 0);
 }
 
+// Every 1000 ms the label shows the seconds left (30 down to 0); the install
+// starts at the 31st tick.
 void SetupDlg::OnTimer(int id) {
   if (id != kCountdownTimerId) return;
+  SetupState& state = State();
+  const int seconds = state.countdownSeconds.load();
   if (m_controls.countdownLabel != nullptr) {
-    m_controls.countdownLabel->SetCaption(
-        ReplaceAll(GetText(49), "XXX", std::to_string(countdownSeconds.load())));
+    m_controls.countdownLabel->SetCaption(ReplaceAll(GetText(kTextCountdown), "XXX", std::to_string(seconds)));
   }
-  if (countdownSeconds.fetch_sub(1) - 1 < 0) {
+  if (m_console) m_console->Countdown(seconds);
+  if (state.countdownSeconds.fetch_sub(1) - 1 < 0) {
     if (m_window != nullptr) m_window->KillTimer(kCountdownTimerId);
+    state.autoStarted.store(true);
     OnBtnInstall();
   }
 }
 
-void SetupDlg::OnClose() {
+// Closing during the download or the installation asks first (Yes/No).
+bool SetupDlg::ConfirmQuit() {
+  const std::string text = ReplaceAll(GetText(kTextConfirmQuit), "__PRODUCT_NAME__", State().Header().FullName());
+  WriteLog("OnClose : %s", text.c_str());
+  const int answer = platform::Windows().MessageBox(m_window, text, State().Header().DisplayName(),
+                                                    platform::mb::kYesNo | platform::mb::kIconQuestion);
+  WriteLog("OnClose : answer %s.", answer == platform::mb::kIdYes ? "Yes" : "No");
+  return answer == platform::mb::kIdYes;
+}
+
+// Hides the window, stops the download, sends the final report (bounded, on
+// the program clock), ends the painters and the dialog. The window stays
+// hidden only as long as the report needs.
+void SetupDlg::OnClose(bool ask) {
+  SetupState& state = State();
+  if (state.closing.load()) return;
+  const bool working = state.eInstall.load() == kStageWorking || m_flow->Uninstaller().Running();
+  if (ask && working && IsSilent() == 0 && !ConfirmQuit()) return;
+  // The work may have ended and closed the run while the question was open.
+  if (state.closing.load()) return;
+  SetCloseTarget(nullptr);
+  WriteLog("OnClose : closing the setup.");
   if (m_window != nullptr) m_window->Hide();
-  closing.store(true);
+  if (m_window != nullptr) m_window->KillTimer(kCountdownTimerId);
+  m_flow->Close();
   StopPaintThread();
   StopAnimationThread();
   if (m_window != nullptr) m_window->EndDialog(0);
+}
+
+void SetupDlg::SetCloseTarget(platform::Window* window) {
+  std::lock_guard lock(m_closeMutex);
+  m_closeTarget = window;
+}
+
+// Any thread: the closing sequence runs on the window's thread.
+void SetupDlg::RequestClose() {
+  std::lock_guard lock(m_closeMutex);
+  if (m_closeTarget != nullptr) m_closeTarget->PostMessage(msg::kClose, kCloseWithoutAsking, 0);
 }
 
 void SetupDlg::StartPaintThread() {
@@ -196,14 +300,14 @@ void SetupDlg::StartPaintThread() {
 }
 
 void SetupDlg::StopPaintThread() {
-  closing.store(true);
+  State().closing.store(true);
   if (m_paintThread.joinable()) m_paintThread.join();
 }
 
 void SetupDlg::PaintThreadBody() {
-  while (!closing.load()) {
+  while (!State().closing.load()) {
     OnPaint();
-    platform::SleepMs(eInstall.load() == 1 ? 10 : 50);
+    platform::SleepMs(State().eInstall.load() == kStageWorking ? 10 : 50);
   }
 }
 

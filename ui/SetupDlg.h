@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/SetupFlow.h"
+#include "app/SetupView.h"
 #include "platform/Canvas.h"
 #include "platform/Window.h"
 #include "ui/BMData.h"
@@ -36,8 +38,8 @@
 
 namespace orvane {
 
+class ConsoleReport;
 class IDownloader;
-class InstallReporter;
 
 // Command ids of the setup window's controls.
 enum SetupControlId : int {
@@ -61,8 +63,9 @@ enum SetupControlId : int {
 // The countdown's timer.
 inline constexpr int kCountdownTimerId = 1;
 
-// The views of the install page (UpdateCtrlStatus).
-enum SetupView : int { kViewInitial = 0, kViewWorking = 1, kViewDone = 2, kViewDownloadFailed = 3 };
+// WM_CLOSE's wParam when the run itself closes the window (its action ended,
+// a signal): the closing sequence then runs without asking the person first.
+inline constexpr WParam kCloseWithoutAsking = 1;
 
 // The pictures kept for composition, by role.
 enum SetupPicture : int {
@@ -123,14 +126,15 @@ struct SetupFonts {
   platform::Font pageButton;  // uninstall page buttons
 };
 
-class SetupDlg : public CommonDlg {
+class SetupDlg : public CommonDlg, public SetupView {
  public:
   static constexpr int kDesignWidth = 622;
   static constexpr int kDesignHeight = 405;
   static constexpr int kPanelHeight = 175;  // the options panel adds this to the height
   static constexpr int kBottomBandTop = 338;
 
-  SetupDlg();
+  // `system`: what the install checks ask of the machine (tests replace it).
+  explicit SetupDlg(InstallCheckSystem system = InstallCheckSystem::Real());
   ~SetupDlg() override;
 
   // --- CommonDlg
@@ -146,17 +150,50 @@ class SetupDlg : public CommonDlg {
   void BuildOptionsPanel();
   // Opens (622 × 580) or closes (622 × 405) the options panel.
   void ShowOptions(bool open);
-  // Which controls show in a view of the install page; view 2 re-skins it (any thread).
-  void UpdateCtrlStatus(int view);
+  // Which controls show in a view of the install page (StatusView); view 2
+  // re-skins it. Window or worker thread. In an unattended run the finish and
+  // retry views end the run.
+  void UpdateCtrlStatus(int view) override;
   // The face of the window's fonts.
   static const char* GetFontFace();
+
+  // --- the flow's other calls (SetupView)
+  void OnProgress() override;
+  void UpdateUninstallStatus(int display) override;
+  void ShowSystemMessage(const std::string& caption, const std::string& text) override;
+  void ShowSkinMessage(const std::string& title, const std::string& text, const std::string& button) override;
+  void OnInstallAccepted() override;
+  void RequestClose() override;
 
   // --- commands of the window
   void OnBtnInstall();
   void OnBtnBrower();
   void OnBtnClose();
   void OnTimer(int id);
-  void OnClose();
+  // The closing sequence (WM_CLOSE). During the work a close the person asked
+  // for is confirmed first (text 10, Yes/No); `ask` false closes at once.
+  void OnClose(bool ask = true);
+  // The uninstall page's Uninstall button: the working display, then the worker.
+  void StartUninstall();
+  // Opens a web page of the product with the client parameters (licence, programme).
+  void OpenProductPage(const std::string& address);
+
+  // --- the run
+  SetupFlow& Flow() { return *m_flow; }
+  SetupState& State() { return m_flow->State(); }
+  const SetupState& State() const { return m_flow->State(); }
+  // A run that nobody watches (the headless window): it takes the button it
+  // is offered (the countdown installs, the uninstall proceeds) and the
+  // finish or retry view ends it. Set before the window initialises.
+  void SetUnattended(bool unattended) {
+    m_unattended = unattended;
+    State().unattended.store(unattended);
+  }
+  bool Unattended() const { return m_unattended; }
+  // Progress lines for a run without a visible window, on `out` (stderr). Set
+  // before the window initialises.
+  void SetConsoleReport(std::FILE* out);
+  ConsoleReport* Console() const { return m_console.get(); }
 
   // --- what the window holds (tests and painters)
   const SetupControls& Controls() const { return m_controls; }
@@ -166,20 +203,18 @@ class SetupDlg : public CommonDlg {
   const BMData& Picture(SetupPicture role) const { return m_pictures[role]; }
   std::string InstallPath() const;
   bool OptionsOpen() const;
-  int InstallState() const { return eInstall.load(); }
-  // Test seams: the install state the painters follow, and the page choice
-  // (1 install page, 0 uninstall page) made before the window initialises.
-  void SetInstallState(int state) { eInstall.store(state); }
-  void SetInstallPage(int page) { installPage = page; }
+  int InstallState() const { return State().eInstall.load(); }
+  // Test seam: the install state the painters follow.
+  void SetInstallState(int state) { State().eInstall.store(state); }
   // Whether OnInitDialog starts the paint thread (on by default; tests paint by hand).
   void SetPaintThreadEnabled(bool enabled) { m_paintThreadEnabled = enabled; }
 
-  // --- what the working pages read (the install flow sets it, any thread)
-  // The downloader whose status the download page shows; nullptr for none.
+  // --- what the working pages read (any thread)
+  // The downloader whose status the download page shows: the running
+  // attempt's, else the one shown by SetDownloader (a scripted one in
+  // tests); nullptr for none.
   void SetDownloader(std::shared_ptr<IDownloader> downloader);
-  std::shared_ptr<IDownloader> CurrentDownloader() const;
-  // The reporter told the download progress; must outlive its use (run-long).
-  void SetReporter(InstallReporter* installReporter) { reporter.store(installReporter); }
+  std::shared_ptr<IDownloader> CurrentDownloader();
 
   // --- the install animation
   // Starts the animation thread (first install action; again does nothing).
@@ -191,19 +226,6 @@ class SetupDlg : public CommonDlg {
   const BackBuffers* GetBackBuffers() const { return m_backBuffers.get(); }
   // The composer of the working picture (exists from window initialisation).
   InstallAnimation* Animation() { return m_animation.get(); }
-
-  // Flow state read by the painters; the install flow writes it from its
-  // threads (single words, no lock).
-  std::atomic<bool> closing{false};
-  std::atomic<int> installOk{1};
-  std::atomic<int> eInstall{0};        // 0 ready, 1 working, 2 done, 3 download failed
-  std::atomic<int> animationMode{0};   // 0 still picture, 1 (or 2) working, 3 final picture
-  std::atomic<bool> downloadFinished{false};
-  std::atomic<int> downloadPercent{0};  // 0 to 100
-  std::atomic<int> installProgress{0};  // 0 to 1000
-  std::atomic<bool> cdnUsed{false};
-  std::atomic<std::uint32_t> downloadStartTick{0};
-  std::atomic<InstallReporter*> reporter{nullptr};
 
  protected:
   // --- page painters (each renders and presents one whole frame)
@@ -222,6 +244,8 @@ class SetupDlg : public CommonDlg {
   void BuildCommonControls();
   void CreatePathEdit();
   void ApplyFinishSkin();
+  // Shows the controls of a status view of the install page (any thread).
+  void ApplyStatusView(int view);
   CommonRect MainButtonRect() const;
   void StartPaintThread();
   void StopPaintThread();
@@ -235,13 +259,22 @@ class SetupDlg : public CommonDlg {
   template <typename T>
   T* Make(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
-  int installPage = 1;
-  // Bit 0: create the desktop shortcut; bit 1: join the user-experience programme.
-  std::atomic<std::uint32_t> cfgFlags{0xFFFFFFFFu};
-  std::atomic<int> countdownSeconds{30};
+  void ShowVersionText();
+  void Dispatch();
+  bool ConfirmQuit();
+  void SetCloseTarget(platform::Window* window);
 
-  mutable std::mutex m_pathMutex;  // guards m_installPath
-  std::string m_installPath;
+  // The flow first: the controls and threads below go before it, and its
+  // workers are joined when it goes.
+  std::unique_ptr<SetupFlow> m_flow;
+  std::unique_ptr<ConsoleReport> m_console;
+  bool m_unattended = false;
+  // The window RequestClose posts to: set at initialisation, cleared when the
+  // closing sequence begins or the window goes, so no late worker posts to a
+  // window that no longer exists.
+  std::mutex m_closeMutex;
+  platform::Window* m_closeTarget = nullptr;
+  std::atomic<bool> m_uninstallStarted{false};
 
   SetupControls m_controls;
   ControlLists m_lists;

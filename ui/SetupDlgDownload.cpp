@@ -52,7 +52,8 @@ void SetupDlg::SetDownloader(std::shared_ptr<IDownloader> downloader) {
   m_downloader = std::move(downloader);
 }
 
-std::shared_ptr<IDownloader> SetupDlg::CurrentDownloader() const {
+std::shared_ptr<IDownloader> SetupDlg::CurrentDownloader() {
+  if (std::shared_ptr<IDownloader> running = Flow().Worker().CurrentDownloader()) return running;
   std::lock_guard lock(m_downloaderMutex);
   return m_downloader;
 }
@@ -69,7 +70,7 @@ void SetupDlg::PaintDownloadPage() {
 void SetupDlg::PaintDownloadProgress() {
   const SetupGeometry& g = m_geometry;
   ComposeProgressRing({m_downloadFrame.data(), W, H}, m_pictures[kPictureLogo], m_pictures[kPictureLogoRing], g.logoX,
-                      g.logoY, downloadPercent.load());
+                      g.logoY, State().downloadPercent.load());
   platform::Canvas frame(W, H);
   frame.LoadPixels(m_downloadFrame.data(), W, H);
 
@@ -77,7 +78,7 @@ void SetupDlg::PaintDownloadProgress() {
   const Progress progress = ReadProgress(downloader.get());
   const std::uint32_t now = platform::GetTickCount32();
   const std::uint32_t speed = DownloadSpeedMeter().Measure(progress.done, now, platform::GetTickCount32());
-  const double elapsed = (now - downloadStartTick.load()) / 1000.0;
+  const double elapsed = (now - State().downloadStartTick.load()) / 1000.0;
   const double average = elapsed > 0.0 ? progress.done / elapsed : 0.0;
   const std::uint32_t averageSpeed = average >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(average);
 
@@ -96,9 +97,9 @@ void SetupDlg::PaintDownloadProgress() {
     platform::Rect statusRect{40, H - 47, W - 40, H - 27};
     frame.DrawText(GetText(texts.statusTextId), statusRect, tf::kSingleLine | tf::kVCenter | tf::kCenter);
   }
-  if (InstallReporter* report = reporter.load()) {
+  if (InstallReporter* report = State().Reporter()) {
     report->SetDownloadProgress(texts.reportProgress, static_cast<std::int32_t>(progress.speedSum),
-                                static_cast<std::int32_t>(averageSpeed), cdnUsed.load());
+                                static_cast<std::int32_t>(averageSpeed), State().cdnUsed.load());
   }
   m_window->Present(frame);
 }

@@ -47,9 +47,9 @@ void SetupDlg::PaintInstallPage() {
   std::copy(handed, handed + kFramePixels, m_displayBuffer.begin());
   platform::Canvas frame(W, H);
   frame.LoadPixels(m_displayBuffer.data(), W, H);
-  if (animationMode.load() == 1) {
+  if (State().animationMode.load() == 1) {
     char text[16];
-    std::snprintf(text, sizeof text, "%d%%", installProgress.load() / 10);
+    std::snprintf(text, sizeof text, "%d%%", State().installProgress.load() / 10);
     frame.SetTextColor(platform::ColorRef(0xFFFFFF));
     frame.SetFont(m_fonts.big);
     platform::Rect rect{W / 2 - 50, H - 80, W / 2 + 50, H - 20};
@@ -67,18 +67,18 @@ void SetupDlg::StartAnimationThread() {
 }
 
 void SetupDlg::StopAnimationThread() {
-  closing.store(true);
+  State().closing.store(true);
   if (m_animationThread.joinable()) m_animationThread.join();
 }
 
 void SetupDlg::AnimationThreadBody() {
   if (m_animationFrame.empty()) m_animationFrame.assign(kFramePixels, kWhite);
   const PixelFrame frame{m_animationFrame.data(), W, H};
-  while (!closing.load()) {
-    switch (animationMode.load()) {
+  while (!State().closing.load()) {
+    switch (State().animationMode.load()) {
       case 1:
       case 2:
-        m_animation->ComposeWorkingFrame(frame, platform::GetTickCount32(), installProgress.load());
+        m_animation->ComposeWorkingFrame(frame, platform::GetTickCount32(), State().installProgress.load());
         break;
       case 3:
         ComposeFinalPicture(frame);
@@ -87,8 +87,8 @@ void SetupDlg::AnimationThreadBody() {
         ComposeStillPicture(frame);
         break;
     }
-    while (!closing.load() && !m_backBuffers->CanWrite()) platform::SleepMs(1);
-    if (closing.load()) break;
+    while (!State().closing.load() && !m_backBuffers->CanWrite()) platform::SleepMs(1);
+    if (State().closing.load()) break;
     m_backBuffers->Put(m_animationFrame.data());
     m_framesHanded.fetch_add(1);
   }
@@ -100,7 +100,7 @@ void SetupDlg::ComposeStillPicture(const PixelFrame& frame) {
   CopyPictureSkipping(frame, m_pictures[kPictureLogo], m_geometry.logoX, m_geometry.logoY, kWhite);
   platform::SleepMs(kStillPauseMs);
   m_animation->ResetReveal();
-  installProgress.store(0);
+  State().installProgress.store(0);
 }
 
 void SetupDlg::ComposeFinalPicture(const PixelFrame& frame) {

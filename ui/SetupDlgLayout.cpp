@@ -81,7 +81,7 @@ void SetupDlg::LoadPictures() {
 
 void SetupDlg::BuildPages() {
   m_lists.Clear();
-  if (installPage == 1) {
+  if (State().installPage.load() == 1) {
     BuildInstallPage();
   } else {
     BuildUninstallPage();
@@ -117,14 +117,6 @@ void SetupDlg::BuildInstallPage() {
   logo->SetBitmaps(Bmp(190), nullptr, nullptr);
   m_controls.logoPicture = logo;
   m_lists.AddPaint(logo);
-
-  {
-    const StartupSettings& settings = GetStartupSettings();
-    std::string path = settings.installDir;
-    if (path.empty()) path = platform::ProgramFilesFolder() + "/" + ProductFolderPath();
-    std::lock_guard lock(m_pathMutex);
-    m_installPath = path;
-  }
 
   auto* countdown = Make<StaticCtrl>(3, 311, 619, 348);
   countdown->SetFont(&m_fonts.countdown);
@@ -187,7 +179,7 @@ void SetupDlg::BuildOptionsPanel() {
   m_lists.AddMouse(browse);
 
   // Bit 0 of the saved option flags: the desktop shortcut; bit 1: the programme.
-  const std::uint32_t flags = cfgFlags.load();
+  const std::uint32_t flags = State().cfgFlags.load();
   auto* desktop = Make<CheckButtonCtrlEx>(44, 501, 411, 521);
   desktop->SetId(kIdDesktopCheck);
   SkinPanelCheck(*desktop, &m_fonts.panel, 342, 4);
@@ -348,13 +340,10 @@ bool SetupDlg::OptionsOpen() const {
   return m_controls.customToggle != nullptr && m_controls.customToggle->GetCheck();
 }
 
-std::string SetupDlg::InstallPath() const {
-  std::lock_guard lock(m_pathMutex);
-  return m_installPath;
-}
+std::string SetupDlg::InstallPath() const { return State().InstallPath(); }
 
-void SetupDlg::UpdateCtrlStatus(int view) {
-  if (installPage != 1) return;
+void SetupDlg::ApplyStatusView(int view) {
+  if (State().installPage.load() != 1) return;
   SetupControls& c = m_controls;
   auto show = [](CommonCtrl* control, bool visible) {
     if (control != nullptr) control->SetVisible(visible);
@@ -374,12 +363,12 @@ void SetupDlg::UpdateCtrlStatus(int view) {
       ApplyFinishSkin();
       show(c.closeButton, true);
       show(c.minimizeButton, true);
-      show(c.mainButton, installOk.load() == 1);
+      show(c.mainButton, State().installOk.load() == 1);
       show(c.headerLogo, false);
       show(c.headerLogoDark, false);
       show(c.logoPicture, false);
       break;
-    case kViewDownloadFailed:
+    case kViewRetry:
       show(c.closeButton, true);
       if (c.mainButton != nullptr) c.mainButton->SetCaption(GetText(14));
       show(c.mainButton, true);

@@ -15,13 +15,13 @@ void SetupDlg::OnPaint() {
   CommonDlg::OnPaint();
   std::lock_guard lock(m_paintMutex);
   if (m_window == nullptr || !m_window->IsAlive()) return;
-  switch (eInstall.load()) {
+  switch (State().eInstall.load()) {
     case 0:
       PaintWelcomePage();
       break;
     case 1:
       if (m_controls.countdownLabel != nullptr) m_controls.countdownLabel->SetVisible(false);
-      if (downloadFinished.load()) {
+      if (State().downloadFinished.load()) {
         PaintInstallPage();
       } else {
         PaintDownloadPage();

@@ -1,11 +1,16 @@
 #pragma once
-// Runs the setup window on the display: the window thread's part of the
-// installer's start-up (the calling thread becomes the window's thread).
+// Runs the setup window: the window thread's part of the installer's start-up
+// (the calling thread becomes the window's thread). On the display the window
+// is the GTK one; without one (--headless, no display) it is the headless
+// window, which nobody watches: the run then takes the button it is offered,
+// prints its progress on stderr and ends with its action.
 namespace orvane {
 
-// Opens a window system on the display, creates the process-wide SetupDlg and
-// runs it modally until it closes. False, with nothing shown, when no display
-// can be opened.
-bool RunSetupWindow();
+// Opens the window system, creates the process-wide SetupDlg, runs it modally
+// until it closes and returns the exit status: the action's status for silent
+// and headless runs, 0 for a person's run at the display, 130 or 143 after
+// SIGINT or SIGTERM (which close the window, as its close button would,
+// without asking). -1, with nothing shown, when the display cannot be opened.
+int RunSetupWindow(bool headless);
 
 }  // namespace orvane

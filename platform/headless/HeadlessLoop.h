@@ -59,6 +59,7 @@ struct HeadlessWindowSystem::Loop {
   Size screen{1920, 1080};
   int dpi = 96;
   std::optional<std::string> folderChoice;
+  std::optional<int> messageBoxAnswer;
   std::vector<MessageBoxCall> messageBoxes;
   std::vector<FolderChooserCall> folderCalls;
   bool shuttingDown = false;

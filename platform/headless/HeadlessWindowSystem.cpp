@@ -298,8 +298,14 @@ int HeadlessWindowSystem::MessageBox(Window*, const std::string& text, const std
   int result = buttons[defaultIndex];
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::lock_guard<std::mutex> lock(m_loop->mutex);
+  if (m_loop->messageBoxAnswer) result = *m_loop->messageBoxAnswer;
   m_loop->messageBoxes.push_back({text, caption, type, result});
   return result;
+}
+
+void HeadlessWindowSystem::SetMessageBoxAnswer(std::optional<int> button) {
+  std::lock_guard<std::mutex> lock(m_loop->mutex);
+  m_loop->messageBoxAnswer = button;
 }
 
 std::optional<std::string> HeadlessWindowSystem::ChooseFolder(Window*, const std::string& title,

@@ -38,6 +38,9 @@ class HeadlessWindowSystem : public WindowSystem {
   void SetDpi(int dpi);
   // What the next folder choices return (nothing = the user cancels).
   void SetFolderChoice(std::optional<std::string> folder);
+  // The button the next message boxes return (nothing = their default button,
+  // as an unattended run takes it).
+  void SetMessageBoxAnswer(std::optional<int> button);
 
   // --- what happened
   struct MessageBoxCall {

@@ -451,10 +451,16 @@ TEST_F(SetupRunTest, UninstallOfAFolderThatIsNotOursRemovesNothing) {
 // SIGINT and SIGTERM close a windowless run: the download stops, the cancel is reported.
 TEST_F(SetupRunTest, SignalsCloseTheRunAndReportTheCancel) {
   const std::string descriptor = StartMirrors(0, 200000);
-  const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGINT, 130}};
-  for (const auto& [signal, status] : cases) {
+  const struct {
+    const char* mode;
+    int signal;
+    int status;
+  } cases[] = {{"--silent", SIGTERM, 143}, {"--silent", SIGINT, 130}, {"--headless", SIGTERM, 143},
+               {"--headless", SIGINT, 130}};
+  for (const auto& [mode, signal, status] : cases) {
+    SCOPED_TRACE(mode);
     std::vector<std::string> args = Switches(descriptor);
-    args.insert(args.begin(), "--silent");
+    args.insert(args.begin(), mode);
     SetupProcess setup(home_, args, "10");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (setup.Output().find("Downloading") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
@@ -463,7 +469,8 @@ TEST_F(SetupRunTest, SignalsCloseTheRunAndReportTheCancel) {
     setup.Signal(signal);
     EXPECT_EQ(setup.Wait(), status) << setup.Output();
   }
-  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"donwload_cancel", "donwload_cancel", "start", "start"}));
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"donwload_cancel", "donwload_cancel", "donwload_cancel",
+                                                        "donwload_cancel", "start", "start", "start", "start"}));
   EXPECT_FALSE(platform::PathFileExists(InstallFolder() + "/uninstall.exe"));
 }
 

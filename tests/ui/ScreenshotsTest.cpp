@@ -17,6 +17,7 @@
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/OfflineSetup.h"
 #include "ui/InfoViewDlg.h"
 #include "ui/SetupDlg.h"
 #include "ui/SkinMessageBox.h"
@@ -104,6 +105,7 @@ class Screenshots : public ::testing::Test {
 
   std::string out;
   test::TempHome home;
+  test::OfflineSetup offline{home};
   test::LogCapture log;
   platform::HeadlessWindowSystem system;
   platform::ScopedWindowSystem scope{system};
@@ -118,8 +120,8 @@ TEST_F(Screenshots, DownloadPageMidDownload) {
   OpenSetup();
   dialog->SetDownloader(std::make_shared<PartWayDownloader>());
   PressInstall();
-  dialog->downloadPercent = 62;
-  dialog->eInstall = 1;
+  dialog->State().downloadPercent = 62;
+  dialog->State().eInstall = 1;
   dialog->OnPaint();
   ASSERT_TRUE(window->WriteScreenshotPng(out + "/download-en.png"));
 }
@@ -129,20 +131,20 @@ TEST_F(Screenshots, InstallAnimation) {
   platform::ScopedProgramClock scoped(clock);
   OpenSetup();
   PressInstall();
-  dialog->downloadFinished = true;
-  dialog->eInstall = 1;
-  dialog->animationMode = 0;  // the still picture first, as the install starts
+  dialog->State().downloadFinished = true;
+  dialog->State().eInstall = 1;
+  dialog->State().animationMode = 0;  // the still picture first, as the install starts
   dialog->StartAnimationThread();
   for (int i = 0; i < 10000 && dialog->AnimationFramesHanded() < 1; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  dialog->animationMode = 1;
+  dialog->State().animationMode = 1;
   // Past the still picture (which starts the progress again from 0).
   for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 4; ++i) {
     dialog->OnPaint();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  dialog->installProgress = 420;
+  dialog->State().installProgress = 420;
   // Take frames until the disc has reached its radius for this progress.
   for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 320; ++i) {
     dialog->OnPaint();

@@ -19,6 +19,7 @@
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/OfflineSetup.h"
 #include "ui/LanguageService.h"
 #include "ui/SetupDlg.h"
 
@@ -42,9 +43,9 @@ class SetupDlgTest : public ::testing::Test {
   HeadlessWindow& Open(const char* locale, int silent = 0, int page = 1, bool paintThread = false) {
     home.SetEnv("LC_ALL", locale);
     MutableStartupSettings().silent = silent;
+    MutableStartupSettings().runMode = page == 1 ? 0 : 1;
     dialog = std::make_unique<SetupDlg>();
     dialog->SetPaintThreadEnabled(paintThread);
-    dialog->SetInstallPage(page);
     platform::DialogSpec spec;
     spec.clientSize = {SetupDlg::kDesignWidth, SetupDlg::kDesignHeight};
     window = static_cast<HeadlessWindow*>(system.CreateModeless(*dialog, spec));
@@ -64,6 +65,7 @@ class SetupDlgTest : public ::testing::Test {
 
   StartupSettings saved = GetStartupSettings();
   test::TempHome home;
+  test::OfflineSetup offline{home};
   test::LogCapture log;
   HeadlessWindowSystem system;
   platform::ScopedWindowSystem scope{system};
@@ -288,17 +290,19 @@ TEST_F(SetupDlgTest, FinishViewWidensTheMainButtonToText) {
   EXPECT_EQ(shown.Pixel(95, 356), 0xF7FBFDu) << "no fill where the button was blue";
 }
 
-TEST_F(SetupDlgTest, MainButtonIsLoggedAndAcceptanceEnablesIt) {
+TEST_F(SetupDlgTest, LicenceBoxDisablesTheMainButton) {
   Open("en_US.UTF-8");
-  Click(C().mainButton);
-  EXPECT_TRUE(log.HasLine("SetupDlg::OnBtnInstall, eInstall(0).\n"));
   Click(C().customToggle);
   Click(C().acceptCheck);
   EXPECT_FALSE(C().acceptCheck->GetCheck());
   EXPECT_FALSE(C().mainButton->IsEnabled());
   EXPECT_EQ(C().mainButton->GetState(), Disabled);
+  Click(C().mainButton);
+  EXPECT_FALSE(log.Contains("SetupDlg::OnBtnInstall"));
   Click(C().acceptCheck);
   EXPECT_TRUE(C().mainButton->IsEnabled());
+  Click(C().mainButton);
+  EXPECT_TRUE(log.HasLine("SetupDlg::OnBtnInstall, eInstall(0).\n"));
 }
 
 TEST_F(SetupDlgTest, BrowseAppendsTheProductFolderUnlessChosen) {

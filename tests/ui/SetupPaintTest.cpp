@@ -20,6 +20,7 @@
 #include "report/InstallReporter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/OfflineSetup.h"
 #include "ui/DownloadPageTexts.h"
 #include "ui/InstallAnimation.h"
 #include "ui/LanguageService.h"
@@ -111,6 +112,7 @@ class SetupPaintTest : public ::testing::Test {
   }
 
   test::TempHome home;
+  test::OfflineSetup offline{home};
   test::LogCapture log;
   HeadlessWindowSystem system;
   platform::ScopedWindowSystem scope{system};
@@ -258,13 +260,12 @@ TEST_F(SetupPaintTest, DownloadPageShowsRingSpeedPercentageAndTellsTheReporter) 
   downloader->done = 3 * 1024 * 1024;
   downloader->total = 5 * 1024 * 1024;
   downloader->segmentSpeed = 1000;
-  InstallReporter reporter(ReporterSettings{});
+  InstallReporter& reporter = *dialog->State().Reporter();
   dialog->SetDownloader(downloader);
-  dialog->SetReporter(&reporter);
-  dialog->downloadStartTick = 10000 - 6000;
-  dialog->downloadPercent = 60;
+  dialog->State().downloadStartTick = 10000 - 6000;
+  dialog->State().downloadPercent = 60;
   dialog->UpdateCtrlStatus(kViewWorking);
-  dialog->eInstall = 1;
+  dialog->State().eInstall = 1;
   const platform::Canvas shown = Paint();
 
   RingFixture ring;
@@ -303,7 +304,7 @@ TEST_F(SetupPaintTest, DownloadPageStatusTextBeforeAndAfterTheBytes) {
   g_tick = 5000;
   Open();
   dialog->UpdateCtrlStatus(kViewWorking);
-  dialog->eInstall = 1;
+  dialog->State().eInstall = 1;
   const platform::Rect band{40, H - 47, W - 40, H - 27};
   const platform::Font& font = dialog->Fonts().status;
   auto expectText = [&](int id, const char* when) {
@@ -326,9 +327,9 @@ TEST_F(SetupPaintTest, DownloadPageStatusTextBeforeAndAfterTheBytes) {
 
 TEST_F(SetupPaintTest, FailedViewShowsTheGreyLogoTheTextAndTheButtons) {
   Open();
-  dialog->UpdateCtrlStatus(kViewDownloadFailed);
+  dialog->UpdateCtrlStatus(kViewRetry);
   ASSERT_TRUE(dialog->Controls().mainButton->IsVisible());
-  dialog->eInstall = 3;
+  dialog->State().eInstall = 3;
   const platform::Canvas shown = Paint();
   const BMData& grey = dialog->Picture(kPictureLogoGrey);
   ASSERT_EQ(grey.Width(), 255);
@@ -462,8 +463,8 @@ TEST_F(SetupPaintTest, AnimationThreadWaitsWithBothBuffersFullAndResumes) {
   platform::ScaledClock fast(100);
   platform::ScopedProgramClock clock(fast);
   Open();
-  dialog->animationMode = 1;
-  dialog->eInstall = 2;  // the finish page takes no frames
+  dialog->State().animationMode = 1;
+  dialog->State().eInstall = 2;  // the finish page takes no frames
   dialog->StartAnimationThread();
   auto waitFor = [](auto condition) {
     for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -475,8 +476,8 @@ TEST_F(SetupPaintTest, AnimationThreadWaitsWithBothBuffersFullAndResumes) {
   EXPECT_TRUE(dialog->GetBackBuffers()->Ready(0));
   EXPECT_TRUE(dialog->GetBackBuffers()->Ready(1));
 
-  dialog->downloadFinished = true;
-  dialog->eInstall = 1;
+  dialog->State().downloadFinished = true;
+  dialog->State().eInstall = 1;
   const std::uint64_t before = window->FramesPresented();
   dialog->OnPaint();
   EXPECT_EQ(window->FramesPresented(), before + 1);
@@ -491,10 +492,10 @@ TEST_F(SetupPaintTest, InstallPercentageShowsTenthsTruncated) {
   platform::ScaledClock fast(100);
   platform::ScopedProgramClock clock(fast);
   Open();
-  dialog->animationMode = 3;  // the final picture: the same every frame
+  dialog->State().animationMode = 3;  // the final picture: the same every frame
   dialog->UpdateCtrlStatus(kViewWorking);
-  dialog->downloadFinished = true;
-  dialog->eInstall = 1;
+  dialog->State().downloadFinished = true;
+  dialog->State().eInstall = 1;
   dialog->StartAnimationThread();
   for (int i = 0; i < 20000 && dialog->AnimationFramesHanded() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -502,8 +503,8 @@ TEST_F(SetupPaintTest, InstallPercentageShowsTenthsTruncated) {
   ASSERT_GE(dialog->AnimationFramesHanded(), 2u);
   const platform::Canvas plain = Paint();  // no percentage outside working mode
   EXPECT_EQ(plain.Pixel(5, 200), 0x42237Eu);
-  dialog->installProgress = 999;
-  dialog->animationMode = 1;
+  dialog->State().installProgress = 999;
+  dialog->State().animationMode = 1;
   const platform::Canvas shown = Paint();  // the second final picture, with the percentage
   dialog->StopAnimationThread();
   const platform::Rect rect{W / 2 - 50, H - 80, W / 2 + 50, H - 20};

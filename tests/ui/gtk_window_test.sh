@@ -32,7 +32,8 @@ binary=$1
 work=$2
 fail() { echo "FAILED: $*"; kill "$pid" 2>/dev/null; exit 1; }
 
-"$binary" >"$work/out.txt" 2>&1 &
+# Reports go to a closed loopback port and no download can reach a mirror.
+"$binary" --stats-host 127.0.0.1:9 --descriptor "$work/no-descriptor.xml" >"$work/out.txt" 2>&1 &
 pid=$!
 wid=""
 for _ in $(seq 1 100); do
