@@ -19,7 +19,7 @@ struct GtkShadowWindow::State {
   bool visible = false;
   int updates = 0;
   // GTK thread only.
-  GtkDialogWindow* owner = nullptr;
+  GtkWidget* owner = nullptr;  // weak: nulled when the owner's widget goes
   GtkWidget* window = nullptr;
 };
 
@@ -45,10 +45,9 @@ using State = GtkShadowWindow::State;
 // Puts the shadow right below its owner's frame in the X stacking order, so
 // other windows stay above it as they are above the owner (GTK thread).
 void StackBelowOwner(State& s) {
-  GtkWindow* owner = s.owner != nullptr ? s.owner->Widget() : nullptr;
-  if (s.window == nullptr || owner == nullptr) return;
+  if (s.window == nullptr || s.owner == nullptr) return;
   GdkWindow* shadow = gtk_widget_get_window(s.window);
-  GdkWindow* above = gtk_widget_get_window(GTK_WIDGET(owner));
+  GdkWindow* above = gtk_widget_get_window(s.owner);
   if (shadow == nullptr || above == nullptr || !GDK_IS_X11_WINDOW(shadow) || !GDK_IS_X11_WINDOW(above)) return;
   Display* display = GDK_WINDOW_XDISPLAY(shadow);
   GdkDisplay* gdkDisplay = gdk_window_get_display(shadow);
@@ -114,7 +113,10 @@ void Sync(const std::shared_ptr<State>& s) {
 
 GtkShadowWindow::GtkShadowWindow(GtkDialogWindow* owner) : m_state(std::make_shared<State>()) {
   State& s = *m_state;
-  s.owner = owner;
+  if (GtkWindow* widget = owner != nullptr ? owner->Widget() : nullptr) {
+    s.owner = GTK_WIDGET(widget);
+    g_object_add_weak_pointer(G_OBJECT(s.owner), reinterpret_cast<gpointer*>(&s.owner));
+  }
   s.window = gtk_window_new(GTK_WINDOW_POPUP);
   GtkWindow* window = GTK_WINDOW(s.window);
   gtk_window_set_decorated(window, FALSE);
@@ -138,6 +140,8 @@ GtkShadowWindow::GtkShadowWindow(GtkDialogWindow* owner) : m_state(std::make_sha
 GtkShadowWindow::~GtkShadowWindow() {
   auto s = m_state;
   gtk_thread::Run([s] {
+    if (s->owner != nullptr) g_object_remove_weak_pointer(G_OBJECT(s->owner), reinterpret_cast<gpointer*>(&s->owner));
+    s->owner = nullptr;
     if (s->window == nullptr) return;
     g_signal_handlers_disconnect_by_data(s->window, s.get());
     gtk_widget_destroy(s->window);
