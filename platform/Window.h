@@ -17,6 +17,8 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Geometry.h"
+#include "platform/ListBox.h"
+#include "platform/ListView.h"
 
 namespace orvane::platform {
 
@@ -176,6 +178,15 @@ class Window {
   virtual EditBox& CreateEditBox(const Rect& rect, int id) = 0;
   // The edit box, or nullptr before CreateEditBox.
   virtual EditBox* GetEditBox() = 0;
+
+  // --- list children (the information view's table and log): created on the
+  // first call for an `id` (hidden and empty, at `rect`), the same control
+  // moved to `rect` afterwards.
+  virtual ListView& CreateListView(const Rect& rect, int id) = 0;
+  virtual ListBox& CreateListBox(const Rect& rect, int id) = 0;
+  // The control made under `id`, or nullptr.
+  virtual ListView* GetListView(int id) = 0;
+  virtual ListBox* GetListBox(int id) = 0;
 };
 
 }  // namespace orvane::platform

@@ -26,6 +26,9 @@ struct DialogSpec {
   // The owner: a modal dialog stays above it and the owner takes no input
   // while the dialog runs (DialogBoxParam's parent).
   Window* owner = nullptr;
+  // A plain dialog: the system's caption and frame round the client area
+  // (the skinned windows draw their own and have none).
+  bool caption = false;
 };
 
 // System message box types and results: the Win32 MB_ and ID values.

@@ -8,6 +8,8 @@
 
 #include "platform/Clock.h"
 #include "platform/gtk/GtkEditBox.h"
+#include "platform/gtk/GtkListBox.h"
+#include "platform/gtk/GtkListView.h"
 #include "platform/gtk/GtkThread.h"
 
 namespace orvane::platform {
@@ -39,7 +41,10 @@ struct GtkDialogWindow::State {
   Point origin;
   Size client;
   Window* owner = nullptr;
+  bool caption = false;
   std::unique_ptr<GtkEditBox> edit;
+  std::map<int, std::unique_ptr<GtkListView>> listViews;
+  std::map<int, std::unique_ptr<GtkListBox>> listBoxes;
 
   // GTK thread only.
   GtkWidget* window = nullptr;
@@ -228,6 +233,7 @@ GtkDialogWindow::GtkDialogWindow(DialogProcedure& procedure, const DialogSpec& s
   m_state->title = spec.title;
   m_state->client = spec.clientSize;
   m_state->owner = spec.owner;
+  m_state->caption = spec.caption;
   m_state->frame = WhiteCanvas(spec.clientSize);
 }
 
@@ -243,7 +249,7 @@ void GtkDialogWindow::Open() {
   GtkWindow* window = GTK_WINDOW(s.window);
   g_object_set_data_full(G_OBJECT(s.window), "orvane-window-state", new std::shared_ptr<State>(m_state),
                          DeleteStateRef);
-  gtk_window_set_decorated(window, FALSE);
+  gtk_window_set_decorated(window, s.caption);
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_title(window, s.title.c_str());
   if (auto* owner = dynamic_cast<GtkDialogWindow*>(s.owner); owner && owner->Widget()) {
@@ -268,13 +274,19 @@ void GtkDialogWindow::Open() {
   gtk_widget_show(s.area);
   GtkEditBox* edit;
   Point origin;
+  std::vector<GtkListView*> views;
+  std::vector<GtkListBox*> boxes;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     origin = s.origin;
     edit = s.edit.get();
+    for (auto& [id, view] : s.listViews) views.push_back(view.get());
+    for (auto& [id, box] : s.listBoxes) boxes.push_back(box.get());
   }
   gtk_window_move(window, origin.x, origin.y);
   if (edit) edit->Attach(s.fixed);
+  for (GtkListView* view : views) view->Attach(s.fixed);
+  for (GtkListBox* box : boxes) box->Attach(s.fixed);
   Deliver(s, msg::kCreate, 0, 0);
   Deliver(s, msg::kInitDialog, 0, 0);
 }
@@ -613,5 +625,51 @@ EditBox* GtkDialogWindow::GetEditBox() {
   std::lock_guard<std::mutex> lock(m_state->mutex);
   return m_state->edit.get();
 }
+
+namespace {
+
+// The list control made under `id` in `lists`, or a new one at `rect` put into
+// the window's container on the GTK thread.
+template <typename List>
+List& CreateList(const std::shared_ptr<State>& s, std::map<int, std::unique_ptr<List>>& lists, const Rect& rect,
+                 int id) {
+  List* list;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    auto& slot = lists[id];
+    if (slot) {
+      list = slot.get();
+      list->SetBounds(rect);
+      return *list;
+    }
+    slot = std::make_unique<List>(rect);
+    list = slot.get();
+  }
+  gtk_thread::Run([s, list] {
+    if (s->fixed) list->Attach(s->fixed);
+  });
+  return *list;
+}
+
+template <typename List>
+List* FindList(State& s, std::map<int, std::unique_ptr<List>>& lists, int id) {
+  std::lock_guard<std::mutex> lock(s.mutex);
+  auto it = lists.find(id);
+  return it == lists.end() ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+ListView& GtkDialogWindow::CreateListView(const Rect& rect, int id) {
+  return CreateList(m_state, m_state->listViews, rect, id);
+}
+
+ListBox& GtkDialogWindow::CreateListBox(const Rect& rect, int id) {
+  return CreateList(m_state, m_state->listBoxes, rect, id);
+}
+
+ListView* GtkDialogWindow::GetListView(int id) { return FindList(*m_state, m_state->listViews, id); }
+
+ListBox* GtkDialogWindow::GetListBox(int id) { return FindList(*m_state, m_state->listBoxes, id); }
 
 }  // namespace orvane::platform

@@ -1,6 +1,7 @@
 #pragma once
-// A dialog window on GTK 3: an undecorated, fixed-size GtkWindow holding a
-// drawing area that shows the presented frames and, above it, the edit box.
+// A dialog window on GTK 3: a fixed-size GtkWindow (undecorated unless the
+// dialog asks for a caption) holding a drawing area that shows the presented
+// frames and, above it, the edit box and the list controls.
 // The model (title, place, size, flags) is updated at once from any thread;
 // the GTK widgets follow on the GTK thread.
 #include <gtk/gtk.h>
@@ -65,6 +66,10 @@ class GtkDialogWindow : public Window {
   int GetDpi() const override { return 96; }
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
+  ListView& CreateListView(const Rect& rect, int id) override;
+  ListBox& CreateListBox(const Rect& rect, int id) override;
+  ListView* GetListView(int id) override;
+  ListBox* GetListBox(int id) override;
 
   // Shared with queued GTK work, which may outlive the window object.
   struct State;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/gtk/GtkDialogWindow.h"
+#include "platform/gtk/GtkShadowWindow.h"
 #include "platform/gtk/GtkThread.h"
 
 namespace orvane::platform {
@@ -168,6 +169,24 @@ std::optional<std::string> GtkWindowSystem::ChooseFolder(Window* owner, const st
                                                          const std::string& initialFolder) {
   return gtk_thread::Call<std::optional<std::string>>(
       [&] { return RunFolderChooser(OwnerWidget(owner), title, initialFolder); });
+}
+
+// The setup window's drop shadow. Deviation from the Windows rule, where the
+// program draws its own shadow only while desktop composition is off (the
+// system then draws none): on Linux the window manager gives an undecorated
+// window no shadow at all, and a translucent window shows only where a
+// compositor blends it. So the shadow window is made where a compositor runs
+// and left out (nullptr) where none runs.
+std::unique_ptr<ShadowWindow> GtkWindowSystem::CreateShadowWindow(Window* owner) {
+  if (!gtk_thread::IsCurrent()) {
+    std::fprintf(stderr, "window layer: CreateShadowWindow called off the GTK thread\n");
+    return nullptr;
+  }
+  GdkScreen* screen = gdk_screen_get_default();
+  if (screen == nullptr || !gdk_screen_is_composited(screen) || gdk_screen_get_rgba_visual(screen) == nullptr) {
+    return nullptr;
+  }
+  return std::make_unique<GtkShadowWindow>(dynamic_cast<GtkDialogWindow*>(owner));
 }
 
 }  // namespace orvane::platform

@@ -27,6 +27,8 @@ class GtkWindowSystem : public WindowSystem {
   int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) override;
   std::optional<std::string> ChooseFolder(Window* owner, const std::string& title,
                                           const std::string& initialFolder) override;
+  // A shadow window only where a compositor runs (see GtkShadowWindow.h).
+  std::unique_ptr<ShadowWindow> CreateShadowWindow(Window* owner) override;
 
   // The GDK backend in use ("x11", "wayland", ...).
   std::string Backend() const;

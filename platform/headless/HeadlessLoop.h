@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/headless/HeadlessEditBox.h"
+#include "platform/headless/HeadlessListBox.h"
+#include "platform/headless/HeadlessListView.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 
@@ -103,6 +105,8 @@ struct HeadlessWindow::State {
   Point dragOrigin;
   bool buttonDown = false;  // UI thread
   std::unique_ptr<HeadlessEditBox> edit;
+  std::map<int, std::unique_ptr<HeadlessListView>> listViews;
+  std::map<int, std::unique_ptr<HeadlessListBox>> listBoxes;
 
   // The frames shown.
   mutable std::mutex frameMutex;

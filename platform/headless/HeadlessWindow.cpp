@@ -263,6 +263,34 @@ EditBox* HeadlessWindow::GetEditBox() {
   return m_state->edit.get();
 }
 
+ListView& HeadlessWindow::CreateListView(const Rect& rect, int id) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  auto& list = m_state->listViews[id];
+  if (!list) list = std::make_unique<HeadlessListView>(rect);
+  else list->SetBounds(rect);
+  return *list;
+}
+
+ListBox& HeadlessWindow::CreateListBox(const Rect& rect, int id) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  auto& list = m_state->listBoxes[id];
+  if (!list) list = std::make_unique<HeadlessListBox>(rect);
+  else list->SetBounds(rect);
+  return *list;
+}
+
+ListView* HeadlessWindow::GetListView(int id) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  auto it = m_state->listViews.find(id);
+  return it == m_state->listViews.end() ? nullptr : it->second.get();
+}
+
+ListBox* HeadlessWindow::GetListBox(int id) {
+  std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
+  auto it = m_state->listBoxes.find(id);
+  return it == m_state->listBoxes.end() ? nullptr : it->second.get();
+}
+
 void HeadlessWindow::InjectMouseMove(Point client) {
   auto& loop = m_state->system.GetLoop();
   std::lock_guard<std::mutex> lock(loop.mutex);
@@ -328,10 +356,17 @@ bool HeadlessWindow::HasIcon() const {
 Canvas HeadlessWindow::Screenshot() const {
   Canvas shot = Snapshot();
   HeadlessEditBox* edit = nullptr;
+  std::vector<const HeadlessListView*> views;
+  std::vector<const HeadlessListBox*> boxes;
   {
+    // The controls live as long as the window; only the maps need the lock.
     std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
     edit = m_state->edit.get();
+    for (const auto& [id, view] : m_state->listViews) views.push_back(view.get());
+    for (const auto& [id, box] : m_state->listBoxes) boxes.push_back(box.get());
   }
+  for (const HeadlessListView* view : views) view->Paint(shot);
+  for (const HeadlessListBox* box : boxes) box->Paint(shot);
   if (edit) edit->Paint(shot);
   return shot;
 }

@@ -56,6 +56,10 @@ class HeadlessWindow : public Window {
   int GetDpi() const override;
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
+  ListView& CreateListView(const Rect& rect, int id) override;
+  ListBox& CreateListBox(const Rect& rect, int id) override;
+  ListView* GetListView(int id) override;
+  ListBox* GetListBox(int id) override;
 
   // --- input a test injects (any thread; delivered by the UI thread's loop)
   void InjectMouseMove(Point client);
@@ -79,8 +83,8 @@ class HeadlessWindow : public Window {
   int MoveDragsStarted() const;
   Point LastMoveDragPoint() const;
   bool HasIcon() const;
-  // What a user would see: the last frames with the edit box drawn over them
-  // when it is visible. Written as PNG by WriteScreenshotPng.
+  // What a user would see: the last frames with the edit box and the list
+  // controls drawn over them when they are visible. Written as PNG by WriteScreenshotPng.
   Canvas Screenshot() const;
   bool WriteScreenshotPng(const std::string& path) const;
 

@@ -6,13 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/WindowSystem.h"
+#include "platform/gtk/GtkDialogWindow.h"
 #include "platform/gtk/GtkWindowSystem.h"
 #include "tests/platform/GeometryPrint.h"
+
+// Last: Xlib's macros must not meet the headers above.
+#include <gdk/gdkx.h>
 
 namespace orvane::platform {
 namespace {
@@ -265,6 +270,213 @@ TEST(GtkWindowTest, PressAndDragMovesTheBorderlessWindow) {
   EXPECT_EQ(gtk->RunModal(dialog, {{200, 100}, "Probe drag", true}), 1);
   user.join();
   EXPECT_EQ(moved, (Rect{200, 150, 400, 250})) << "moved by the drag of (100, 50)";
+}
+
+}  // namespace
+}  // namespace orvane::platform
+
+namespace orvane::platform {
+namespace {
+
+// A red frame with a list view (visible) and a list box (hidden) over it,
+// filled from another thread.
+class ListsDialog : public WaitingDialog {
+ public:
+  std::atomic<ListView*> table{nullptr};
+  std::atomic<ListBox*> log{nullptr};
+
+  LResult HandleMessage(Window& window, std::uint32_t message, WParam wParam, LParam lParam) override {
+    if (message == msg::kInitDialog) {
+      window.Move({40, 30, 40 + 300, 30 + 200});
+      ListView& view = window.CreateListView({10, 10, 290, 120}, 1001);
+      view.InsertColumn(0, "Num", 60);
+      view.InsertColumn(1, "Url", 200);
+      view.SetVisible(true);
+      log = &window.CreateListBox({10, 130, 290, 190}, 1005);
+      table = &view;
+    }
+    if (message == msg::kPaint) {
+      Canvas frame(300, 200);
+      frame.Clear(0xFF0000);
+      window.Present(frame);
+    }
+    return WaitingDialog::HandleMessage(window, message, wParam, lParam);
+  }
+};
+
+TEST(GtkWindowTest, ListControlsShowOverTheFrameAndTakeRowsFromAnyThread) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the GTK window test runs under xvfb-run";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "GTK runs only in plain and AddressSanitizer builds";
+#endif
+  if (Shell("command -v import").empty()) GTEST_SKIP() << "imagemagick is not installed";
+  GtkWindowSystem* gtk = Gtk();
+  ASSERT_NE(gtk, nullptr);
+  ListsDialog dialog;
+  std::string tableColour;
+  std::string hiddenColour;
+  std::string shownColour;
+  std::vector<ListView::Row> rows;
+  std::thread worker([&] {
+    while (!dialog.shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ListView* table = dialog.table;
+    for (int i = 0; i < 20; ++i) {
+      const int row = table->InsertRow(i, std::to_string(i + 1));
+      table->SetText(row, 1, "http://mirror.example/" + std::to_string(i));
+    }
+    dialog.log.load()->AddLine("first line");
+    std::string id;
+    for (int i = 0; i < 100 && id.empty(); ++i) {
+      id = Shell("xdotool search --onlyvisible --name '^Probe lists$' 2>/dev/null | head -1");
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string shot = (std::filesystem::temp_directory_path() / ("orvane-lists-" + id + ".png")).string();
+    Shell("import -window " + id + " " + shot);
+    tableColour = Shell("convert " + shot + " -format '%[hex:p{150,100}]' info:");
+    hiddenColour = Shell("convert " + shot + " -format '%[hex:p{150,160}]' info:");
+    dialog.log.load()->SetVisible(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Shell("import -window " + id + " " + shot);
+    shownColour = Shell("convert " + shot + " -format '%[hex:p{280,185}]' info:");
+    std::filesystem::remove(shot);
+    rows = table->Rows();
+    dialog.shown.load()->PostMessage(msg::kUser, 0, 0);
+  });
+  EXPECT_EQ(gtk->RunModal(dialog, {{300, 200}, "Probe lists", true}), 1);
+  worker.join();
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows[19], (ListView::Row{"20", "http://mirror.example/19"}));
+  EXPECT_NE(tableColour, "FF0000") << "the list view is not shown over the frame";
+  EXPECT_EQ(hiddenColour, "FF0000") << "the hidden list box shows";
+  EXPECT_NE(shownColour, "FF0000") << "the list box is not shown once made visible";
+}
+
+// A dialog that stays open while the test drives the GTK loop itself.
+class OpenDialog : public DialogProcedure {
+ public:
+  LResult HandleMessage(Window& window, std::uint32_t message, WParam, LParam) override {
+    if (message == msg::kInitDialog) window.Move({200, 150, 200 + 120, 150 + 80});
+    return 0;
+  }
+};
+
+// Runs the GTK loop until `done` holds or about two seconds have passed.
+bool Iterate(const std::function<bool()>& done) {
+  for (int i = 0; i < 200; ++i) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// The child of the root window holding `window` (its frame, or itself).
+::Window TopLevel(Display* display, ::Window window) {
+  for (;;) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children != nullptr) XFree(children);
+    if (parent == 0 || parent == root) return window;
+    window = parent;
+  }
+}
+
+// Position of `window` in the root's stacking order, bottom first (-1: not there).
+int StackIndex(Display* display, ::Window window) {
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  int index = -1;
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == window) index = static_cast<int>(i);
+  }
+  if (children != nullptr) XFree(children);
+  return index;
+}
+
+// The X window of the shadow: the top-level window other than `owner` at the
+// shadow's place and size.
+::Window FindShadow(Display* display, ::Window owner, const Rect& bounds) {
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+  ::Window found = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (children[i] == owner || !XGetWindowAttributes(display, children[i], &attributes)) continue;
+    if (attributes.x == bounds.left && attributes.y == bounds.top && attributes.width == bounds.Width() &&
+        attributes.height == bounds.Height() && attributes.depth == 32) {
+      found = children[i];
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+TEST(GtkWindowTest, ShadowWindowOnlyWhereACompositorRunsAndBelowItsOwner) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no DISPLAY: the GTK window test runs under xvfb-run";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "GTK runs only in plain and AddressSanitizer builds";
+#endif
+  GtkWindowSystem* gtk = Gtk();
+  ASSERT_NE(gtk, nullptr);
+  GdkScreen* screen = gdk_screen_get_default();
+  if (gdk_screen_is_composited(screen)) GTEST_SKIP() << "a compositor runs on this display";
+  OpenDialog dialog;
+  Window* owner = gtk->CreateModeless(dialog, {{120, 80}, "Probe shadow owner", true});
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(gtk->CreateShadowWindow(owner), nullptr) << "made without a compositor";
+
+  // Stand in for a compositor: own the compositing manager selection.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  const ::Window holder = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(other, XInternAtom(other, "_NET_WM_CM_S0", False), holder, CurrentTime);
+  XSync(other, False);
+  ASSERT_TRUE(Iterate([&] { return gdk_screen_is_composited(screen) != FALSE; }))
+      << "GDK did not see the compositing manager";
+
+  std::unique_ptr<ShadowWindow> shadow = gtk->CreateShadowWindow(owner);
+  ASSERT_NE(shadow, nullptr);
+  const Rect bounds = Rect::FromSize(170, 120, 180, 140);
+  shadow->Update(bounds, std::vector<std::uint32_t>(180 * 140, 0x1E0A0A0Au));
+  shadow->Show();
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const ::Window ownerWindow = TopLevel(
+      display, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(static_cast<GtkDialogWindow*>(owner)->Widget()))));
+  ::Window shadowWindow = 0;
+  EXPECT_TRUE(Iterate([&] {
+    shadowWindow = FindShadow(display, ownerWindow, bounds);
+    return shadowWindow != 0;
+  })) << "no 32-bit window at the shadow's place";
+  if (shadowWindow != 0) {
+    EXPECT_EQ(StackIndex(display, shadowWindow) + 1, StackIndex(display, ownerWindow))
+        << "the shadow is not right below its owner";
+    shadow->Move({175, 125});
+    EXPECT_TRUE(Iterate([&] { return FindShadow(display, ownerWindow, bounds.Offset(5, 5)) == shadowWindow; }))
+        << "the shadow did not follow";
+    shadow->Hide();
+    EXPECT_TRUE(Iterate([&] {
+      XWindowAttributes attributes;
+      return XGetWindowAttributes(display, shadowWindow, &attributes) && attributes.map_state == IsUnmapped;
+    })) << "the hidden shadow is still mapped";
+  }
+  EXPECT_EQ(shadow->Bounds(), bounds.Offset(5, 5));
+  shadow.reset();
+  owner->Destroy();
+  XDestroyWindow(other, holder);
+  XCloseDisplay(other);
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
 }
 
 }  // namespace

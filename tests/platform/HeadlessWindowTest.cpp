@@ -10,6 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/WindowSystem.h"
+#include "platform/headless/HeadlessListBox.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/platform/GeometryPrint.h"
@@ -388,6 +389,74 @@ TEST_F(HeadlessWindowTest, EditBoxKeepsItsTextAndNotifiesChanges) {
   system.ProcessPending();
   EXPECT_EQ(edit.Text(), "/home/u/Orvane");
   EXPECT_EQ(proc.Of({msg::kCommand}), (std::vector<Received>{Command(1618, kEditChange), Command(1618, kEditChange)}));
+}
+
+TEST_F(HeadlessWindowTest, ListViewRowsFollowTheListViewMessages) {
+  HeadlessWindow& w = Modeless({300, 200});
+  EXPECT_EQ(w.GetListView(1001), nullptr);
+  ListView& list = w.CreateListView({10, 10, 290, 190}, 1001);
+  EXPECT_EQ(&w.CreateListView({0, 0, 100, 100}, 1001), &list) << "one control per id";
+  EXPECT_EQ(list.Bounds(), (Rect{0, 0, 100, 100})) << "moved by the second call";
+  EXPECT_EQ(w.GetListView(1001), &list);
+  EXPECT_EQ(w.GetListView(1002), nullptr);
+  EXPECT_FALSE(list.IsVisible());
+
+  EXPECT_EQ(list.InsertRow(0, "no columns"), -1);
+  EXPECT_EQ(list.InsertColumn(0, "Num", 100), 0);
+  EXPECT_EQ(list.InsertColumn(5, "Url", 450), 1) << "past the end: appended";
+  EXPECT_EQ(list.InsertRow(0, "b"), 0);
+  EXPECT_EQ(list.InsertRow(9, "c"), 1);
+  EXPECT_EQ(list.InsertRow(0, "a"), 0);
+  EXPECT_TRUE(list.SetText(2, 1, "http://c"));
+  EXPECT_FALSE(list.SetText(3, 0, "no such row"));
+  EXPECT_FALSE(list.SetText(0, 2, "no such column"));
+  EXPECT_FALSE(list.SetText(-1, 0, "negative"));
+  // A column inserted between the others is empty in every row.
+  EXPECT_EQ(list.InsertColumn(1, "Start", 100), 1);
+  EXPECT_EQ(list.Columns(), (std::vector<ListView::Column>{{"Num", 100}, {"Start", 100}, {"Url", 450}}));
+  EXPECT_EQ(list.Rows(), (std::vector<ListView::Row>{{"a", "", ""}, {"b", "", ""}, {"c", "", "http://c"}}));
+  EXPECT_TRUE(list.DeleteRow(1));
+  EXPECT_FALSE(list.DeleteRow(2));
+  EXPECT_EQ(list.Rows(), (std::vector<ListView::Row>{{"a", "", ""}, {"c", "", "http://c"}}));
+  list.DeleteAllRows();
+  EXPECT_EQ(list.RowCount(), 0);
+  EXPECT_EQ(list.Columns().size(), 3u) << "the columns stay";
+}
+
+TEST_F(HeadlessWindowTest, ListBoxKeepsItsLinesAndScrollsToTheLast) {
+  HeadlessWindow& w = Modeless({200, 100});
+  ListBox& list = w.CreateListBox({0, 0, 200, 41}, 1005);  // three 13-pixel lines inside the border
+  EXPECT_EQ(w.GetListBox(1005), &list);
+  EXPECT_EQ(w.GetListBox(1001), nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list.AddLine("line " + std::to_string(i)), i);
+  EXPECT_EQ(list.LineCount(), 5);
+  auto& headless = static_cast<HeadlessListBox&>(list);
+  EXPECT_EQ(headless.TopIndex(), 0) << "adding does not scroll";
+  list.ScrollToLast();
+  EXPECT_EQ(headless.TopIndex(), 2);
+  list.Clear();
+  EXPECT_TRUE(list.Lines().empty());
+  EXPECT_EQ(headless.TopIndex(), 0);
+  EXPECT_EQ(list.AddLine("again"), 0);
+}
+
+TEST_F(HeadlessWindowTest, VisibleListsAreDrawnOverTheFrames) {
+  HeadlessWindow& w = Modeless({100, 60});
+  Canvas frame(100, 60);
+  frame.Clear(0x00FF00);
+  w.Present(frame);
+  ListView& view = w.CreateListView({0, 0, 50, 60}, 1);
+  ListBox& box = w.CreateListBox({50, 0, 100, 60}, 2);
+  view.InsertColumn(0, "Num", 40);
+  box.AddLine("x");
+  EXPECT_EQ(w.Screenshot().Pixel(25, 40), 0x00FF00u) << "hidden lists drawn";
+  view.SetVisible(true);
+  box.SetVisible(true);
+  Canvas shot = w.Screenshot();
+  EXPECT_EQ(shot.Pixel(0, 30), 0x828790u);   // the list view's border
+  EXPECT_EQ(shot.Pixel(25, 50), 0xFFFFFFu);  // its field
+  EXPECT_EQ(shot.Pixel(98, 50), 0xFFFFFFu);  // the list box's field
+  EXPECT_EQ(w.Snapshot().Pixel(25, 50), 0x00FF00u) << "the lists are not part of the frame";
 }
 
 TEST_F(HeadlessWindowTest, PlacementStateAndScreenAreWhatTheTestSets) {

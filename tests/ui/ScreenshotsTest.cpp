@@ -18,6 +18,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/OfflineSetup.h"
+#include "ui/InfoViewDlg.h"
 #include "ui/SetupDlg.h"
 #include "ui/SkinMessageBox.h"
 #include "ui/SpeedMeter.h"
@@ -33,6 +34,35 @@ class PartWayDownloader : public test::IdleDownloader {
   HRESULT GetDownloadStatus(DownloadStatus& status) const override {
     status.totalBytes = 20377688;
     status.downloadedBytes = 12800000;
+    return S_OK;
+  }
+};
+
+// Reports ten segments of the 19.4 MB package from five mirrors: two done,
+// one failed and moved on, the rest running at different speeds.
+class SegmentedDownloader : public test::IdleDownloader {
+ public:
+  HRESULT GetDownloadStatus(DownloadStatus& status) const override {
+    constexpr std::uint32_t kTotal = 20377688;
+    constexpr int kSegments = 10;
+    constexpr std::uint32_t kSize = kTotal / kSegments;
+    const double done[kSegments] = {1.0, 1.0, 0.83, 0.61, 0.12, 0.74, 0.58, 0.66, 0.49, 0.71};
+    const std::uint32_t speed[kSegments] = {0, 0, 187392, 164864, 0, 201728, 143360, 176128, 99328, 190464};
+    const int state[kSegments] = {kItemCompleted, kItemCompleted, kItemRunning, kItemRunning, kItemFailed,
+                                  kItemRunning,   kItemRunning,   kItemRunning, kItemRunning, kItemRunning};
+    status.segmentCount = kSegments;
+    status.totalBytes = kTotal;
+    for (int i = 0; i < kSegments; ++i) {
+      DownloadItem& item = status.items[i + 1];
+      item.id = i + 1;
+      item.rangeStart = kSize * static_cast<std::uint32_t>(i);
+      item.end = i + 1 == kSegments ? kTotal - 1 : item.rangeStart + kSize - 1;
+      item.position = item.rangeStart + static_cast<std::uint32_t>((item.end - item.rangeStart + 1) * done[i]);
+      item.speed = speed[i];
+      item.state = state[i];
+      item.url = "http://mirror" + std::to_string(i % 5 + 1) + ".example.com/orvane/LumtarOrvane_x64.exe";
+      status.downloadedBytes += item.position - item.rangeStart;
+    }
     return S_OK;
   }
 };
@@ -143,6 +173,27 @@ TEST_F(Screenshots, MessageBox) {
                     "Free at least 256 MB or choose another folder.",
                     "OK");
   driver.join();
+}
+
+TEST_F(Screenshots, InfoView) {
+  platform::SetTickSource(&Tick);
+  g_tick = 5000;
+  InfoViewDlg view;
+  platform::DialogSpec spec;
+  spec.clientSize = InfoViewDlg::TemplateSize();
+  spec.caption = true;
+  window = static_cast<HeadlessWindow*>(system.CreateModeless(view, spec));
+  ASSERT_NE(window, nullptr);
+  DownloadStatus status;
+  SegmentedDownloader().GetDownloadStatus(status);
+  view.Refresh(&status);
+  view.AppendLogLine("Download Begin");
+  system.ProcessPending();
+  ASSERT_EQ(window->GetListView(InfoViewDlg::kSegmentTableId)->RowCount(), 11);
+  EXPECT_TRUE(window->WriteScreenshotPng(out + "/info-view-en.png"));
+  window->Destroy();
+  system.ProcessPending();
+  window = nullptr;
 }
 
 }  // namespace
