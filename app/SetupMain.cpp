@@ -84,16 +84,21 @@ int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runW
   }
   if (!HasDisplay()) settings.headless = true;
   ApplyTestClock();
-  WriteStartupLines();
   // The setup window runs the flow: on the display, or on the headless window
   // as an unattended run. A silent run without a display needs no window.
+  bool logStarted = false;
+  const std::function<void()> startLog = [&logStarted] {
+    WriteStartupLines();
+    logStarted = true;
+  };
   if (runWindow && !(settings.headless && settings.silent)) {
-    const int status = runWindow(settings.headless != 0);
+    const int status = runWindow(settings.headless, startLog);
     if (status >= 0) return status;
     // The display could not be opened: the same run without it.
     settings.headless = true;
-    if (!settings.silent) return runWindow(true);
+    if (!settings.silent) return runWindow(true, startLog);
   }
+  if (!logStarted) startLog();
   return RunWithoutWindow();
 }
 

@@ -13,6 +13,7 @@
 #include "app/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/WindowSystem.h"
+#include "ui/InfoViewDlg.h"
 #include "ui/SetupDlg.h"
 
 namespace orvane {
@@ -32,7 +33,7 @@ bool WorkersLeft(SetupFlow& flow) {
 
 }  // namespace
 
-int RunSetupWindow(bool headless) {
+int RunSetupWindow(bool headless, const std::function<void()>& startLog) {
   std::unique_ptr<platform::WindowSystem> windows = platform::CreateWindowSystem(
       headless ? platform::WindowSystemChoice::kHeadless : platform::WindowSystemChoice::kGtk);
   if (!windows) {
@@ -40,6 +41,8 @@ int RunSetupWindow(bool headless) {
     return -1;
   }
   platform::ScopedWindowSystem scope(*windows);
+  ShowInfoViewIfEnabled();
+  startLog();
   SetupDlgInstance() = std::make_unique<SetupDlg>();
   SetupDlg& dialog = *SetupDlgInstance();
   const bool silent = IsSilent() != 0;
@@ -66,6 +69,7 @@ int RunSetupWindow(bool headless) {
                : (silent || headless) ? ExitStatusOf(dialog.State().Outcome())
                                       : kExitSuccess;
   if (ConsoleReport* console = dialog.Console()) console->Summary(status);
+  CloseInfoView();
   WriteLog("Exit app.");
   if (threadsLeft) {
     // A worker that does not end would hold the window's objects: end the process now.

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 // Runs the setup window: the window thread's part of the installer's start-up
 // (the calling thread becomes the window's thread). On the display the window
 // is the GTK one; without one (--headless, no display) it is the headless
@@ -11,6 +13,9 @@ namespace orvane {
 // and headless runs, 0 for a person's run at the display, 130 or 143 after
 // SIGINT or SIGTERM (which close the window, as its close button would,
 // without asking). -1, with nothing shown, when the display cannot be opened.
-int RunSetupWindow(bool headless);
+// `startLog` opens the install log once the window system runs and the
+// information view (when the debug settings ask for it) is open, so the view
+// shows every log line.
+int RunSetupWindow(bool headless, const std::function<void()>& startLog);
 
 }  // namespace orvane
