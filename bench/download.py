@@ -17,9 +17,10 @@ mirror.py); our engine, aria2c and one curl stream (no verification). Per tool: 
 time, CPU time (user + sys) and peak resident memory of the child (wait4), medians
 over the runs, and ratios to aria2c.
 
-resume: the throttled package at a quarter of the rate (500,000 bytes/s per mirror);
-each tool is killed (SIGKILL) once the mirrors have sent about half of the package
-(loopback transmit counter), then run again on the same output folder; aria2c keeps
+resume: the throttled package at a quarter of the rate (500,000 bytes/s per mirror,
+mirror.py's own --throttle: with tc a mirror would hand the whole package to its socket
+buffers at once, and the kill would find it "sent"); each tool is killed (SIGKILL) once
+the mirrors have sent about half of the package (loopback transmit counter), then run again on the same output folder; aria2c keeps
 its control file (saved every second) and runs again with -c. Per tool: the package
 bytes the mirrors served over both runs, over the package size, and whether the
 second run succeeded with the right digest.
@@ -62,7 +63,10 @@ MIRRORS = ["127.0.0.%d" % i for i in range(2, 7)]
 PORT = 8080
 RATE = 2000000                       # bytes/s per mirror
 IDEAL = SIZE / (RATE * len(MIRRORS))  # 2.038 s
-RESUME_RATE = RATE // 4              # the kill lands at half more precisely
+# resume: mirror.py throttles itself (tc would let a mirror queue the whole package in
+# socket buffers at once, and the log would count it as sent); at a quarter of RATE the
+# kill lands at half more precisely.
+RESUME_RATE = RATE // 4
 KILL_AT = 0.5                        # share of the package sent when resume kills a tool
 STALL_MIRROR = 1                     # 127.0.0.3
 STALL_AFTER = 2000000
@@ -141,6 +145,8 @@ class Mirrors:
                 argv += ["--stall-after", str(STALL_AFTER)]
             if index == CORRUPT_MIRROR and scenario in ("corrupt", "both"):
                 argv += ["--corrupt-first-chunk"]
+            if scenario == "resume":
+                argv += ["--throttle", str(RESUME_RATE)]
             self.processes.append(subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                                    text=True))
             self.logs.append(log)
@@ -552,10 +558,7 @@ def in_namespace(options, work):
     results = {}
     for scenario in options.scenarios:
         print("scenario %s" % scenario, flush=True)
-        if scenario == "large":
-            set_up_network(0)
-        else:
-            set_up_network(RESUME_RATE if scenario == "resume" else RATE)
+        set_up_network(0 if scenario in ("large", "resume") else RATE)
         results[scenario] = bench.scenario(scenario)
     print()
     figures = {}
