@@ -22,7 +22,7 @@ struct UrlCfg {
   bool ok = false;               // read from the descriptor; after probing: answered and has the size
   std::uint32_t pingTime = 0;    // round-trip time of the echo, milliseconds
   bool networkNotFull = false;   // the mirror's load check said it takes more clients
-  std::string host;              // "host[:port]" between "http://" and "/download/"
+  std::string host;              // "host[:port]" between "http://" (or "https://") and "/download/"
 };
 
 // One parsed descriptor plus the local target.

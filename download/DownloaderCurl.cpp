@@ -361,13 +361,14 @@ HRESULT DownloaderCurl::FetchCfgOnce(DownloadItem* item) {
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     AllowOnlyHttp(curl);
+    VerifyCertificates(curl);
     TrackSockets(curl, item);
     if (!proxy.empty()) {
       curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
       curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     }
     item->transfer = curl;
-    result = curl_easy_perform(curl);
+    result = PerformTransfer(curl, item->url, kCfgThreadLog, "descriptor not fetched");
     item->transfer = nullptr;
     curl_easy_cleanup(curl);
   }

@@ -106,8 +106,11 @@ class DownloaderCurl : public IDownloader {
   // the descriptor (2 when out of range) and raised to 5 when the CDN is alone.
   int GetThreadsPerUrl() const { return m_threadsPerUrl.load(); }
 
-  // "host[:port]" between "http://" and "/download/"; false when the URL has none.
+  // "host[:port]" between "http://" and "/download/", or else between "https://"
+  // and "/download/"; false when the URL has neither.
   static bool HostOfUrl(const std::string& url, std::string& host);
+  // The same, with the scheme it follows ("http://" or "https://").
+  static bool HostOfUrl(const std::string& url, std::string& host, std::string& scheme);
   // The host without a ":port" suffix.
   static std::string HostWithoutPort(const std::string& host);
   static bool IsCdnUrl(const std::string& url);
@@ -173,6 +176,10 @@ class DownloaderCurl : public IDownloader {
   HRESULT FetchCfgOnce(DownloadItem* item);
   // Opens the fetched descriptor's file (a link is refused); -1 on failure, logged.
   int OpenCfgFile(const std::string& path);
+  // GetDownloadFileLenth and HttpGetText; with a log context, a refused
+  // certificate is logged as the probed mirror's drop.
+  std::uint32_t ProbeFileLength(const std::string& url, const char* refusalContext);
+  std::string ProbeText(const std::string& url, const char* refusalContext);
 
   mutable std::mutex m_textMutex;  // guards the texts below
   std::string m_lastFailLink;

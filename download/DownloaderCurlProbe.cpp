@@ -1,5 +1,9 @@
 // Mirror probing: ping, size and load check of every descriptor mirror, and
 // the choice of the mirrors a download uses. Runs on the descriptor thread.
+//
+// Mirrors may be https ones: the host is found after "https://" as after
+// "http://", the load check asks "/flag.php" with the mirror's own scheme, and a
+// mirror whose certificate is refused is dropped with a log line saying so.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -21,6 +25,9 @@ constexpr long kSizeProbeConnectTimeoutMs = 5000;
 constexpr long kLoadCheckTimeoutSeconds = 2;
 constexpr std::size_t kMaxTextBytes = 64 * 1024;
 constexpr std::uint32_t kUnknownLength = 0xFFFFFFFFu;
+// A mirror whose certificate is refused while it is probed is not used.
+constexpr const char* kProbeLog = "Download_CheckDownload";
+constexpr const char* kMirrorDropped = "mirror dropped";
 
 struct CurlCleanup {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -43,9 +50,11 @@ int ProbeProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
   return stop->load() ? 1 : 0;
 }
 
-// What every probe transfer shares: http and https only, ends on a stop.
+// What every probe transfer shares: http and https only, certificates checked,
+// ends on a stop.
 void ApplyProbeRules(CURL* curl, const std::atomic<bool>& stop) {
   AllowOnlyHttp(curl);
+  VerifyCertificates(curl);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ProbeProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
@@ -66,15 +75,27 @@ const char* TrueFalse(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 bool DownloaderCurl::HostOfUrl(const std::string& url, std::string& host) {
-  static const std::string kScheme = "http://";
+  std::string scheme;
+  return HostOfUrl(url, host, scheme);
+}
+
+bool DownloaderCurl::HostOfUrl(const std::string& url, std::string& host, std::string& scheme) {
+  // The "http://" rule as it always was; an https mirror by the same rule when
+  // that finds no host.
+  static const std::string kSchemes[] = {"http://", "https://"};
   static const std::string kPath = "/download/";
-  const std::size_t scheme = url.find(kScheme);
   const std::size_t path = url.find(kPath);
-  if (scheme == std::string::npos || path == std::string::npos || scheme >= path) return false;
-  const std::size_t begin = scheme + kScheme.size();
-  if (path < begin) return false;
-  host = url.substr(begin, path - begin);
-  return true;
+  if (path == std::string::npos) return false;
+  for (const std::string& candidate : kSchemes) {
+    const std::size_t at = url.find(candidate);
+    if (at == std::string::npos || at >= path) continue;
+    const std::size_t begin = at + candidate.size();
+    if (path < begin) continue;
+    host = url.substr(begin, path - begin);
+    scheme = candidate;
+    return true;
+  }
+  return false;
 }
 
 std::string DownloaderCurl::HostWithoutPort(const std::string& host) {
@@ -110,7 +131,9 @@ bool DownloaderCurl::CheckPing(const std::string& url, std::uint32_t& rttMs) {
   return pinger->Ping(HostWithoutPort(host), rttMs);
 }
 
-std::uint32_t DownloaderCurl::GetDownloadFileLenth(const std::string& url) {
+std::uint32_t DownloaderCurl::GetDownloadFileLenth(const std::string& url) { return ProbeFileLength(url, nullptr); }
+
+std::uint32_t DownloaderCurl::ProbeFileLength(const std::string& url, const char* refusalContext) {
   long long length = -1;
   CURLcode result = CURLE_FAILED_INIT;
   if (CurlHandle curl{curl_easy_init()}) {
@@ -128,7 +151,7 @@ std::uint32_t DownloaderCurl::GetDownloadFileLenth(const std::string& url) {
     ApplyProbeRules(curl.get(), m_stopRequested);
     TrackSockets(curl.get(), &m_probeKey);
     ApplyProxy(curl.get(), proxy);
-    result = curl_easy_perform(curl.get());
+    result = PerformTransfer(curl.get(), url, refusalContext, kMirrorDropped);
     LogIfSchemeRefused(result, url);
     if (result == CURLE_OK) {
       curl_off_t reported = -1;
@@ -141,7 +164,9 @@ std::uint32_t DownloaderCurl::GetDownloadFileLenth(const std::string& url) {
   return value;
 }
 
-std::string DownloaderCurl::HttpGetText(const std::string& url) {
+std::string DownloaderCurl::HttpGetText(const std::string& url) { return ProbeText(url, nullptr); }
+
+std::string DownloaderCurl::ProbeText(const std::string& url, const char* refusalContext) {
   std::string text;
   CURLcode result = CURLE_FAILED_INIT;
   if (CurlHandle curl{curl_easy_init()}) {
@@ -153,7 +178,7 @@ std::string DownloaderCurl::HttpGetText(const std::string& url) {
     ApplyProbeRules(curl.get(), m_stopRequested);
     TrackSockets(curl.get(), &m_probeKey);
     ApplyProxy(curl.get(), GetProxy());
-    result = curl_easy_perform(curl.get());
+    result = PerformTransfer(curl.get(), url, refusalContext, kMirrorDropped);
   }
   return result == CURLE_OK ? text : std::string("error");
 }
@@ -161,8 +186,10 @@ std::string DownloaderCurl::HttpGetText(const std::string& url) {
 bool DownloaderCurl::GetNetworkNotFull(const std::string& url) {
   if (IsCdnUrl(url)) return true;
   std::string host;
-  if (!HostOfUrl(url, host)) return false;
-  const std::string body = HttpGetText("http://" + host + "/flag.php");
+  std::string scheme;
+  if (!HostOfUrl(url, host, scheme)) return false;
+  // Asked with the mirror's own scheme: an https mirror may speak nothing else.
+  const std::string body = ProbeText(scheme + host + "/flag.php", kProbeLog);
   WriteLog("Download : GetNetworkNotFull IP(%s), Result(%s).", host.c_str(), body.c_str());
   return body.size() >= 2 && body[0] == '1';
 }
@@ -184,7 +211,7 @@ HRESULT DownloaderCurl::CheckDownload(const DownloadConfig& config) {
     if (IsCdnUrl(entry.url) && !cdn) {
       // The CDN is only asked for its size; it stays in reserve.
       entry.host = kCdnHost;
-      entry.ok = SizeMatches(GetDownloadFileLenth(entry.url), config.size);
+      entry.ok = SizeMatches(ProbeFileLength(entry.url, kProbeLog), config.size);
       if (entry.ok) cdn = entry;
       all.push_back(entry);
       continue;
@@ -201,7 +228,7 @@ HRESULT DownloaderCurl::CheckDownload(const DownloadConfig& config) {
       entry.ok = false;
       continue;
     }
-    entry.ok = SizeMatches(GetDownloadFileLenth(entry.url), config.size);
+    entry.ok = SizeMatches(ProbeFileLength(entry.url, kProbeLog), config.size);
     if (entry.ok && !IsCdnUrl(entry.url)) {
       entry.networkNotFull = GetNetworkNotFull(entry.url);
       candidates.push_back(entry);

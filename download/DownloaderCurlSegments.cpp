@@ -295,6 +295,7 @@ HRESULT DownloaderCurl::BeginDownloadItem(DownloadItem* item) {
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   TrackSockets(curl, item);
   AllowOnlyHttp(curl);
+  VerifyCertificates(curl);
   const std::uint32_t end = item->end.load();
   if (end <= m_totalSize.load()) {
     char range[64];
@@ -324,7 +325,7 @@ void DownloaderCurl::RunSegment(DownloadItem* item) {
     WriteLog("Download_Internal Error : pItem curl == NULL.");
     return;
   }
-  const CURLcode result = curl_easy_perform(curl);
+  const CURLcode result = PerformTransfer(curl, item->url, "Download_Internal", "source failed");
   LogIfSchemeRefused(result, item->url);
   item->transferResult = static_cast<int>(result);
   item->endTime = Now();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "app/Log.h"
 #include "platform/UserFiles.h"
@@ -24,6 +25,38 @@ bool LogIfSchemeRefused(int result, const std::string& url) {
   if (result != CURLE_UNSUPPORTED_PROTOCOL) return false;
   WriteLog("Download : url(%s) refused, only http and https are allowed.", url.c_str());
   return true;
+}
+
+void VerifyCertificates(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  const char* bundle = std::getenv(kCaBundleVariable);
+  if (bundle != nullptr && *bundle != '\0') curl_easy_setopt(curl, CURLOPT_CAINFO, bundle);  // libcurl copies it
+}
+
+bool IsCertificateRefused(int result) {
+  switch (result) {
+    case CURLE_PEER_FAILED_VERIFICATION:  // also CURLE_SSL_CACERT: no trusted chain, or the wrong name
+    case CURLE_SSL_CACERT_BADFILE:        // the authorities could not be read
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+CURLcode PerformTransfer(CURL* curl, const std::string& url, const char* context, const char* consequence) {
+  char words[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, words);
+  const CURLcode result = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));  // the buffer goes with this call
+  if (context != nullptr && IsCertificateRefused(result)) {
+    WriteLog("%s : certificate of %s refused (%s), %s.", context, url.c_str(),
+             words[0] != '\0' ? words : curl_easy_strerror(result), consequence);
+  }
+  return result;
 }
 
 int OpenOutputFile(const std::string& path, int& error) {

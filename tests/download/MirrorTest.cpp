@@ -94,19 +94,39 @@ MirrorOptions WithSize(long long size) {
 // ---- URL classification ----
 
 TEST(MirrorUrlTest, HostIsTheTextBetweenSchemeAndDownloadFolder) {
-  const std::pair<const char*, const char*> rows[] = {
-      {"http://dl1.lumtar.com/download/a.exe", "dl1.lumtar.com"},
-      {"http://host:8080/download/a.exe", "host:8080"},
-      {"http:///download/a.exe", ""},
-      {"https://host/download/a.exe", nullptr},  // no "http://"
-      {"http://host/files/a.exe", nullptr},
-      {"/download/http://host", nullptr},        // wrong order
+  struct Row {
+    const char* url;
+    const char* host;  // nullptr: the URL has none
+    const char* scheme;
   };
-  for (const auto& [url, expected] : rows) {
+  const Row rows[] = {
+      {"http://dl1.lumtar.com/download/a.exe", "dl1.lumtar.com", "http://"},
+      {"http://host:8080/download/a.exe", "host:8080", "http://"},
+      {"http:///download/a.exe", "", "http://"},
+      {"http://host/files/a.exe", nullptr, nullptr},
+      {"/download/http://host", nullptr, nullptr},  // wrong order
+      {"HTTP://host/download/a.exe", nullptr, nullptr},  // the scheme is matched as written
+      {"https://dl1.lumtar.com/download/a.exe", "dl1.lumtar.com", "https://"},
+      {"https://host:8443/download/a.exe", "host:8443", "https://"},
+      {"https:///download/a.exe", "", "https://"},
+      {"https://host/files/a.exe", nullptr, nullptr},
+      {"/download/https://host", nullptr, nullptr},
+      {"HTTPS://host/download/a.exe", nullptr, nullptr},
+      {"https://host/download/a.exe?from=http://other", "host", "https://"},  // "http://" after the folder
+      {"ftp://host/download/a.exe", nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
     std::string host = "unchanged";
-    EXPECT_EQ(DownloaderCurl::HostOfUrl(url, host), expected != nullptr) << url;
-    if (expected != nullptr) {
-      EXPECT_EQ(host, expected) << url;
+    std::string scheme = "unchanged";
+    EXPECT_EQ(DownloaderCurl::HostOfUrl(row.url, host, scheme), row.host != nullptr) << row.url;
+    std::string hostOnly = "unchanged";
+    EXPECT_EQ(DownloaderCurl::HostOfUrl(row.url, hostOnly), row.host != nullptr) << row.url;
+    if (row.host != nullptr) {
+      EXPECT_EQ(host, row.host) << row.url;
+      EXPECT_EQ(hostOnly, row.host) << row.url;
+      EXPECT_EQ(scheme, row.scheme) << row.url;
+    } else {
+      EXPECT_EQ(host, "unchanged") << row.url;
     }
   }
 }

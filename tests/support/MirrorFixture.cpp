@@ -110,7 +110,9 @@ bool MirrorFixture::Start(int timeoutMs) { return server_.Start(timeoutMs); }
 // The mirror needs a moment to wake its held responses and log them.
 void MirrorFixture::Stop() { server_.Stop(5000); }
 
-std::string MirrorFixture::Url(const std::string& path) const { return server_.BaseUrl() + path; }
+std::string MirrorFixture::Url(const std::string& path) const {
+  return (options_.tlsCert.empty() ? "http://" : "https://") + HostPort() + path;
+}
 
 std::string MirrorFixture::HostPort() const { return Host() + ":" + std::to_string(Port()); }
 
@@ -150,6 +152,9 @@ std::vector<std::string> MirrorFixture::Arguments(const MirrorOptions& options) 
   if (!options.redirectTo.empty()) {
     args.push_back("--redirect");
     args.push_back(options.redirectTo);
+  }
+  if (!options.tlsCert.empty()) {
+    args.insert(args.end(), {"--tls-cert", options.tlsCert, "--tls-key", options.tlsKey});
   }
   if (!options.logPath.empty()) {
     args.push_back("--log");

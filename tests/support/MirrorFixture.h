@@ -1,8 +1,8 @@
 #pragma once
 // A test mirror (tests/fixtures/mirror.py) run from C++: serves one package file
-// with byte ranges and "/flag.php" on a loopback address, with faults chosen per
-// run, and records every request it served. Also makes deterministic test
-// packages and their download descriptors.
+// over http or https, with byte ranges and "/flag.php", on a loopback address,
+// with faults chosen per run, and records every request it served. Also makes
+// deterministic test packages and their download descriptors.
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +29,8 @@ struct MirrorOptions {
   int status = 0;                         // answer package requests with this status (404, 500)
   int firstByteDelayMs = 0;               // every package GET is answered this late, then streams
   std::string redirectTo;                 // answer package requests with 302 to this URL
+  std::string tlsCert;                    // PEM certificate: speak HTTPS (with tlsKey)
+  std::string tlsKey;                     // PEM private key of tlsCert
   std::string logPath;                    // request log; empty: one beside the package file
   std::optional<int> echoDelayMs;         // answer ICMP echo to `host` after this delay (root,
                                           // kernel echo replies off in a private namespace)
@@ -61,7 +63,7 @@ class MirrorFixture {
 
   const std::string& Host() const { return server_.Host(); }
   int Port() const { return server_.Port(); }
-  // "http://host:port" + path, e.g. Url("/download/pkg.exe").
+  // "http://host:port" + path, e.g. Url("/download/pkg.exe"); "https://" with a certificate.
   std::string Url(const std::string& path) const;
   // "host:port", the host part of a mirror URL.
   std::string HostPort() const;
