@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "download/DownloadItem.h"
@@ -138,6 +139,22 @@ class SegmentMap {
   // half of end - position, when that length is at least `minLength`.
   static std::optional<std::uint32_t> SplitPoint(std::uint32_t position, std::uint32_t end,
                                                  std::uint32_t minLength);
+
+  // Bytes [first, last] of the package, both inclusive.
+  using Range = std::pair<std::uint32_t, std::uint32_t>;
+  // When this much is missing, the package is fetched front to back in pieces.
+  static constexpr std::uint32_t kFrontToBackBytes = 64 * kChunkSize;
+  static constexpr std::uint32_t kMaxPieceBytes = 8 * kChunkSize;
+  // The plan rule: the pieces in which `planned` transfers fetch the missing
+  // ranges `runs` (ascending, disjoint), in package order. Transfers start on
+  // the first `planned` pieces; each later piece waits for a transfer to end.
+  // - Less than kFrontToBackBytes missing: the missing bytes are cut into
+  //   `planned` even shares in order, the last taking the remainder; a share
+  //   that spans two runs is one piece per run. For a single run this is the
+  //   plain segmented plan: exactly `planned` pieces.
+  // - Otherwise: pieces of whole chunks, about a quarter of an even share and
+  //   at most kMaxPieceBytes, none spanning two runs.
+  static std::vector<Range> PlanPieces(const std::vector<Range>& runs, std::uint32_t planned);
 
  private:
   // What a mirror has shown: its slowest first byte and its longest gap.

@@ -16,9 +16,10 @@ void AllowOnlyHttp(CURL* curl);
 // Logs a transfer libcurl refused for its scheme; true when `result` says so.
 bool LogIfSchemeRefused(int result, const std::string& url);
 
-// Opens `path` for writing, created or emptied. A symbolic link, a folder or
-// anything else that is no regular file is refused (nothing is truncated
-// through it). Returns the descriptor, or -1 with `error` set to the errno.
-int OpenOutputFile(const std::string& path, int& error);
+// Opens `path` for reading and writing, created, and emptied unless
+// `keepContent`. A symbolic link, a folder or anything else that is no regular
+// file is refused (nothing is truncated through it). Returns the descriptor,
+// or -1 with `error` set to the errno.
+int OpenOutputFile(const std::string& path, int& error, bool keepContent = false);
 
 }  // namespace orvane
