@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tests/download/DownloaderTestSupport.h"
@@ -43,6 +45,34 @@ int RunWithFileSizeLimit(rlim_t limitBytes, int timeoutMs, Body body) {
   return -1;
 }
 
+// The target is reserved at full size before the first transfer: a file size
+// limit below the package fails the start with DownloadMallocError, and no
+// package byte is asked of any mirror.
+TEST(DownloadWriteTest, TargetThatCannotHoldThePackageFailsBeforeAnyTransfer) {
+  LogCapture log;
+  MirrorSet set(4 * 1048576 + 11);
+  ASSERT_TRUE(set.Ok());
+  MirrorFixture* a = set.Add({});
+  ASSERT_NE(a, nullptr);
+  const int outcome = RunWithFileSizeLimit(1048576, 30000, [&] {
+    ListedMirrorEngine engine;
+    engine.mirrors = {a->Url("/download/pkg.exe")};
+    if (engine.BeginDownload(set.Config(2)) != E_POINTER) return 1;
+    if (engine.GetResultString() != "DownloadMallocError") return 2;
+    if (engine.IsDownloading() || !engine.Segments().empty()) return 3;
+    if (!LogCapture::Contains("Download_BeginDownload : the target cannot hold 4194315 bytes: File too large.")) {
+      return 4;
+    }
+    return 0;
+  });
+  EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..4: the check that failed";
+  for (const MirrorRequest& request : a->Requests()) EXPECT_NE(request.method, "GET") << request.path;
+  EXPECT_EQ(ReadWholeFile(set.Target()), "");
+}
+
+// A write the file refuses halfway ends the download as failed. The target
+// here is an earlier run's, of full size with its first chunk right, so the
+// reservation has nothing to add and the writes past 1 MiB hit the limit.
 TEST(DownloadWriteTest, TargetTheDiskRefusesEndsTheDownloadAsFailed) {
   LogCapture log;
   MirrorSet set(4 * 1048576 + 11);
@@ -50,6 +80,9 @@ TEST(DownloadWriteTest, TargetTheDiskRefusesEndsTheDownloadAsFailed) {
   MirrorFixture* a = set.Add({});
   MirrorFixture* b = set.Add({});
   ASSERT_TRUE(a && b);
+  std::string earlier = ReadWholeFile(set.Package().path);
+  std::fill(earlier.begin() + 1048576, earlier.end(), '\0');
+  WriteWholeFile(set.Target(), earlier);
   // Exit codes of the child: 0 all held, else the first check that did not.
   const int outcome = RunWithFileSizeLimit(1048576, 30000, [&] {
     TimingScope timing(FastTiming(100));
@@ -65,9 +98,10 @@ TEST(DownloadWriteTest, TargetTheDiskRefusesEndsTheDownloadAsFailed) {
     if (engine.IsDownloading()) return 6;
     if (!LogCapture::Contains("Download_WriteData : writing") || !LogCapture::Contains("File too large")) return 7;
     if (notes.Count(4) != 1 || notes.Count(5) != 0) return 8;
+    if (!LogCapture::Contains("Download_BeginDownload : kept 1 of 5 chunks of an earlier download.")) return 9;
     return 0;
   });
-  EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..8: the check that failed";
+  EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..9: the check that failed";
 }
 
 // ---- schemes ----
@@ -193,6 +227,7 @@ TEST(DownloadThreadsTest, ThePlanAndTheGetterShareOneValue) {
   ASSERT_NE(mirror, nullptr);
   for (const auto& [configured, used] : {std::pair{3, 3}, std::pair{0, 2}, std::pair{11, 2}}) {
     SCOPED_TRACE(configured);
+    std::remove(set.Target().c_str());  // the package left there by the last round would be taken as it is
     Notifications notes;
     ListedMirrorEngine engine;
     engine.mirrors = {mirror->Url("/download/a.exe"), mirror->Url("/download/b.exe")};
