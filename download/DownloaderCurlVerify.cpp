@@ -142,16 +142,19 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
   if (m_stopped.load() || m_closing.load() || file < 0) return E_ABORT;
   bool keep = resume;
   if (resume) {
-    WriteLog("Download_BeginDownload : kept %u of %u chunks of an earlier download.", earlier.keptCount, ChunkCount());
     if (earlier.keptCount == ChunkCount()) {
       if (earlier.prefixAt.back().Hex() == config.fileHash) {
+        WriteLog("Download_BeginDownload : kept %u of %u chunks of an earlier download.", earlier.keptCount,
+                 ChunkCount());
         CloseFile();
         m_totalSize.store(0);
         EndAlreadyPresent();
         return S_FALSE;
       }
-      keep = false;  // every chunk matches its digest, the whole does not: start again
+      keep = false;  // every chunk matches its digest, the whole does not: nothing can be trusted
     }
+    WriteLog("Download_BeginDownload : kept %u of %u chunks of an earlier download.", keep ? earlier.keptCount : 0u,
+             ChunkCount());
   }
   // This replaces the allocation of the in-memory image: the whole package is
   // reserved on disk before the first transfer, so a disk too full for it (or
@@ -356,7 +359,8 @@ bool DownloaderCurl::VerifyStep(std::vector<std::uint8_t>& buffer) {
   const bool read = ReadChunk(work.file, work.chunk, buffer, length);
   ::close(work.file);
   // m_config does not change while this thread runs.
-  const bool matches = read && work.check && Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[work.chunk];
+  const bool matches = read && work.check && HasDigest(work.chunk) &&
+                       Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[work.chunk];
   if (read && work.advance && (matches || !work.check)) work.prefix.Update(buffer.data(), length);
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
   ApplyVerifyWork(work, read, matches);

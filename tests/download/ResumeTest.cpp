@@ -185,7 +185,7 @@ TEST(DownloadResumeTest, EveryChunkMatchingWithoutTheWholeStartsAgain) {
   ASSERT_EQ(engine.BeginDownload(config), S_OK);
   EXPECT_EQ(notes.WaitEnd(), 4);
   EXPECT_EQ(engine.GetResultString(), "CheckHashError");
-  EXPECT_TRUE(log.HasLine("Download_BeginDownload : kept 6 of 6 chunks of an earlier download."));
+  EXPECT_TRUE(log.HasLine("Download_BeginDownload : kept 0 of 6 chunks of an earlier download."));
   bool complete = false;
   EXPECT_EQ(FetchedRanges(*mirror, complete), (Ranges{{0, kSize - 1}}));
   EXPECT_TRUE(set.TargetMatches());
