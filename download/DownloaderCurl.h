@@ -5,7 +5,8 @@
 //
 // Threads: the owner's thread calls the public operations and getters; the
 // descriptor thread reads the descriptor, probes the mirrors and plans the
-// segments; segment threads and the dispatcher thread run the transfers.
+// segments; segment threads and the dispatcher thread run the transfers, and
+// two verification threads read the target back as its chunks complete.
 // Notifications arrive on those worker threads, never on the owner's.
 #include <atomic>
 #include <condition_variable>
@@ -210,7 +211,7 @@ class DownloaderCurl : public IDownloader {
   // Stores a block at `offset` in the target file; 0 once the download stopped.
   std::size_t WriteData(const char* data, std::size_t length, std::uint32_t offset);
   // After every transfer (segment thread): once nothing runs, waits for the
-  // verification thread and judges the file.
+  // verification threads and judges the file.
   void CheckFinish(DownloadItem* item);
   // Dispatcher thread: restarts, hand-overs and splits every period until the end.
   void RunDispatcher();
@@ -396,8 +397,8 @@ class DownloaderCurl : public IDownloader {
   bool m_undigestedRefetched = false;    // chunks without digest fetched again (file lock)
   std::atomic<bool> m_repaired{false};
   std::atomic<bool> m_closing{false};    // the engine is being destroyed
-  std::atomic<bool> m_stopped{false};
-  std::atomic<int> m_sweeps{0};          // dispatcher sweeps made    // StopDownload was called: no end notification follows
+  std::atomic<bool> m_stopped{false};    // StopDownload was called: no end notification follows
+  std::atomic<int> m_sweeps{0};          // dispatcher sweeps made
   std::string m_cdnUrl;                  // set before segments start, read-only afterwards
   bool m_cdnAvailable = false;
   SegmentMap m_segments;

@@ -8,7 +8,6 @@
 // largest range left, or the rest of a segment that has fallen silent.
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -217,7 +216,8 @@ HRESULT DownloaderCurl::InitDownload() {
     std::uint64_t missingBytes = 0;
     for (const auto& [first, last] : missing) missingBytes += std::uint64_t{last} - first + 1;
     // A package smaller than the plan gets one-byte segments, never empty ones.
-    const auto planned = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(std::uint64_t{n} * perUrl, 1, missingBytes));
+    const auto planned =
+        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(std::uint64_t{n} * perUrl, 1, missingBytes));
     m_segmentCount.store(static_cast<int>(planned));
     m_mirrorsInUse.store(static_cast<int>(n));
     m_segments.Clear();
@@ -500,7 +500,7 @@ void DownloaderCurl::Dispatch() {
     m_sweeps.fetch_add(1);
     if (!keepGoing) break;
   }
-  // The download ended without a verdict (a segment failed for good): the image decides.
+  // The download ended without a verdict (a segment failed for good): the file as it is decides.
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
   if (m_state.load() != kDownloadNotFinished || m_file.load() < 0 || m_stopped.load() || m_closing.load()) return;
   if (CheckHash()) {

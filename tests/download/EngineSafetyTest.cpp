@@ -117,7 +117,9 @@ TEST(DownloadWriteTest, TargetOnAFullFileSystemFailsBeforeAnyTransfer) {
         if (::stat(config.targetPath.c_str(), &info) != 0 || info.st_size != 0 || info.st_blocks != 0) return 5;
         return 0;
       });
-  if (outcome >= 90 && outcome <= 92) GTEST_SKIP() << "no private mount namespace with a tmpfs here (step " << outcome << ")";
+  if (outcome >= 90 && outcome <= 92) {
+    GTEST_SKIP() << "no private mount namespace with a tmpfs here (step " << outcome << ")";
+  }
   EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..5: the check that failed";
   for (const MirrorRequest& request : a->Requests()) EXPECT_NE(request.method, "GET") << request.path;
 }
