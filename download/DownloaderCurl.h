@@ -295,19 +295,21 @@ class DownloaderCurl : public IDownloader {
   };
   // What an earlier run left in the target, read back before planning.
   struct EarlierDownload {
-    std::vector<bool> kept;         // per chunk: matches its digest
+    std::vector<std::uint8_t> kept;  // per chunk: 1 when it matches its digest
     std::uint32_t keptCount = 0;
     std::uint32_t keptBytes = 0;
-    std::vector<Md5> prefixAt;      // prefixAt[k]: whole-file digest of chunks [0, k), while all are kept
   };
 
   // Opens and reserves the target, keeping the chunks of an earlier run that
   // match (descriptor thread). S_OK to plan; E_ABORT on a stop; another status
   // with the outcome set when the start ends here.
   HRESULT PrepareTarget(const DownloadConfig& config);
-  // Reads every chunk of the target back against its digest (descriptor thread,
-  // without the file lock; a stop ends it). False when stopped.
+  // Reads every chunk of the target back against its digest, on the
+  // descriptor thread and one more (without the file lock; a stop ends it).
+  // The whole-file digest is left to the verification threads. False when stopped.
   bool ReadEarlierDownload(int file, EarlierDownload& earlier);
+  // Digest text of the whole target, read back ("" when it cannot be read).
+  std::string ReadWholeDigest(int file);
   // Byte ranges of the chunks not yet complete, merged, ascending (file lock).
   std::vector<SegmentMap::Range> MissingRanges() const;
 

@@ -17,9 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "app/Log.h"
@@ -130,9 +132,11 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
   }
 
   EarlierDownload earlier;
+  std::string wholeDigest;  // read only when every chunk matches
   const bool resume = earlierFile >= 0;
   if (resume) {
     const bool read = ReadEarlierDownload(earlierFile, earlier);
+    if (read && earlier.keptCount == ChunkCount()) wholeDigest = ReadWholeDigest(earlierFile);
     ::close(earlierFile);
     if (!read) return E_ABORT;
   }
@@ -143,7 +147,7 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
   bool keep = resume;
   if (resume) {
     if (earlier.keptCount == ChunkCount()) {
-      if (earlier.prefixAt.back().Hex() == config.fileHash) {
+      if (!wholeDigest.empty() && wholeDigest == config.fileHash) {
         WriteLog("Download_BeginDownload : kept %u of %u chunks of an earlier download.", earlier.keptCount,
                  ChunkCount());
         CloseFile();
@@ -176,33 +180,51 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
       m_chunkStates[chunk] = ChunkState::kGood;
     }
     m_keptBytes = earlier.keptBytes;
-    m_prefixAt = std::move(earlier.prefixAt);
-    m_prefix = static_cast<std::uint32_t>(m_prefixAt.size() - 1);
+    // The verification threads add the kept chunks to the whole-file digest
+    // while the rest arrives.
   }
   return S_OK;
 }
 
 bool DownloaderCurl::ReadEarlierDownload(int file, EarlierDownload& earlier) {
   const std::uint32_t chunks = ChunkCount();
-  std::vector<std::uint8_t> buffer(kChunkSize);
-  earlier.kept.assign(chunks, false);
-  earlier.prefixAt.assign(1, Md5());
-  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
-    if (m_stopped.load() || m_closing.load()) return false;
-    if (!HasDigest(chunk)) continue;  // never trusted without its digest
-    std::uint32_t length = 0;
-    if (!ReadChunk(file, chunk, buffer, length)) continue;
-    if (Md5::OfBuffer(buffer.data(), length) != m_config.chunkHashes[chunk]) continue;
-    earlier.kept[chunk] = true;
-    ++earlier.keptCount;
-    earlier.keptBytes += length;
-    if (earlier.prefixAt.size() == chunk + 1u) {
-      Md5 next = earlier.prefixAt.back();
-      next.Update(buffer.data(), length);
-      earlier.prefixAt.push_back(std::move(next));
+  earlier.kept.assign(chunks, 0);
+  std::atomic<std::uint32_t> next{0};
+  std::atomic<bool> stopped{false};
+  auto check = [&] {
+    std::vector<std::uint8_t> buffer(kChunkSize);
+    for (std::uint32_t chunk = next++; chunk < chunks; chunk = next++) {
+      if (m_stopped.load() || m_closing.load()) {
+        stopped.store(true);
+        return;
+      }
+      if (!HasDigest(chunk)) continue;  // never trusted without its digest
+      std::uint32_t length = 0;
+      earlier.kept[chunk] = ReadChunk(file, chunk, buffer, length) &&
+                            Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[chunk];
     }
+  };
+  std::thread helper(check);
+  check();
+  helper.join();
+  if (stopped.load()) return false;
+  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    if (!earlier.kept[chunk]) continue;
+    ++earlier.keptCount;
+    earlier.keptBytes += ChunkLength(chunk);
   }
   return true;
+}
+
+std::string DownloaderCurl::ReadWholeDigest(int file) {
+  Md5 whole;
+  std::vector<std::uint8_t> buffer;
+  for (std::uint32_t chunk = 0; chunk < ChunkCount(); ++chunk) {
+    std::uint32_t length = 0;
+    if (!ReadChunk(file, chunk, buffer, length)) return {};
+    whole.Update(buffer.data(), length);
+  }
+  return whole.Hex();
 }
 
 std::vector<SegmentMap::Range> DownloaderCurl::MissingRanges() const {
