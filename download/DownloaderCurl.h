@@ -140,6 +140,11 @@ class DownloaderCurl : public IDownloader {
   bool IsMirrorPenalized(const std::string& url) const { return m_segments.IsPenalized(url); }
   // Sweeps the dispatcher has made so far (tests order themselves by it).
   int SweepCount() const { return m_sweeps.load(); }
+  // Chunks the whole-file digest covers so far (tests of the verification).
+  std::uint32_t WholeDigestChunks() {
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    return m_prefix;
+  }
 
   // The descriptor the download runs on; written on the descriptor thread
   // before any segment starts, read-only afterwards.

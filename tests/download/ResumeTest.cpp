@@ -4,6 +4,7 @@
 // digests, starts again. Also the front-to-back plan of a large package.
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 #include "download/Md5.h"
 #include "tests/download/DownloaderTestSupport.h"
@@ -230,6 +231,42 @@ TEST(DownloadPlanTest, LargePackageIsFetchedFrontToBackInPieces) {
   engine.GetDownloadStatus(status);
   EXPECT_EQ(status.segmentCount, 2);
   EXPECT_EQ(status.downloadedBytes, 64 * kChunk);
+}
+
+// The whole-file digest follows the complete chunks from the front while the
+// package arrives: when the last transfer ends, at most the last piece is
+// left for the final check to add (with the plain plan of two shares it would
+// be about half the package).
+TEST(DownloadPlanTest, WholeFileDigestKeepsUpWithTheDownload) {
+  TimingScope timing(FastTiming(60000));
+  MirrorSet set(64 * kChunk);
+  ASSERT_TRUE(set.Ok());
+  MirrorOptions slow;
+  slow.throttle = 16000000;  // about two seconds in all
+  MirrorFixture* a = set.Add(slow);
+  MirrorFixture* b = set.Add(slow);
+  ASSERT_TRUE(a && b);
+  Notifications notes;
+  ListedMirrorEngine engine;
+  engine.mirrors = {a->Url("/download/pkg.exe"), b->Url("/download/pkg.exe")};
+  std::mutex mutex;
+  std::vector<std::uint32_t> atSegmentEnds;  // chunks in the digest at each segment's end
+  NotifyFunction record = notes.Function();
+  engine.SetCallback([&](int code, std::uint32_t value, long extra) {
+    if (code == 7) {
+      std::lock_guard<std::mutex> lock(mutex);
+      atSegmentEnds.push_back(engine.WholeDigestChunks());
+    }
+    return record(code, value, extra);
+  });
+
+  ASSERT_EQ(engine.BeginDownload(set.Config(1)), S_OK);
+  ASSERT_EQ(notes.WaitEnd(60000), 5);
+  EXPECT_TRUE(set.TargetMatches());
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(atSegmentEnds.empty());
+  EXPECT_GE(atSegmentEnds.back(), 64u - 8u) << ::testing::PrintToString(atSegmentEnds);
+  EXPECT_EQ(engine.WholeDigestChunks(), 64u);
 }
 
 }  // namespace
