@@ -263,10 +263,10 @@ TEST(DownloadPlanTest, WholeFileDigestKeepsUpWithTheDownload) {
   ASSERT_EQ(engine.BeginDownload(set.Config(1)), S_OK);
   ASSERT_EQ(notes.WaitEnd(60000), 5);
   EXPECT_TRUE(set.TargetMatches());
+  EXPECT_EQ(engine.WholeDigestChunks(), 64u);  // before the test's lock: the callback takes it under the engine's
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_FALSE(atSegmentEnds.empty());
   EXPECT_GE(atSegmentEnds.back(), 64u - 8u) << ::testing::PrintToString(atSegmentEnds);
-  EXPECT_EQ(engine.WholeDigestChunks(), 64u);
 }
 
 }  // namespace
