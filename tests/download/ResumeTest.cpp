@@ -234,9 +234,9 @@ TEST(DownloadPlanTest, LargePackageIsFetchedFrontToBackInPieces) {
 }
 
 // The whole-file digest follows the complete chunks from the front while the
-// package arrives: when the last transfer ends, at most the last piece is
-// left for the final check to add (with the plain plan of two shares it would
-// be about half the package).
+// package arrives: when the last transfer ends, at most the last two pieces
+// (one per transfer, 8 chunks each) are left for the final check to add; with
+// the plain plan of two shares it would be about half the package.
 TEST(DownloadPlanTest, WholeFileDigestKeepsUpWithTheDownload) {
   TimingScope timing(FastTiming(60000));
   MirrorSet set(64 * kChunk);
@@ -266,7 +266,7 @@ TEST(DownloadPlanTest, WholeFileDigestKeepsUpWithTheDownload) {
   EXPECT_EQ(engine.WholeDigestChunks(), 64u);  // before the test's lock: the callback takes it under the engine's
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_FALSE(atSegmentEnds.empty());
-  EXPECT_GE(atSegmentEnds.back(), 64u - 8u) << ::testing::PrintToString(atSegmentEnds);
+  EXPECT_GE(atSegmentEnds.back(), 64u - 2 * 8u) << ::testing::PrintToString(atSegmentEnds);
 }
 
 }  // namespace
