@@ -57,6 +57,12 @@ void ChunkCoverage::Reopen(std::uint32_t chunk) {
   chunks_[chunk].stored.clear();
 }
 
+void ChunkCoverage::MarkComplete(std::uint32_t chunk) {
+  if (chunk >= chunks_.size()) return;
+  chunks_[chunk].complete = true;
+  chunks_[chunk].stored.clear();
+}
+
 bool ChunkCoverage::Complete(std::uint32_t chunk) const {
   return chunk < chunks_.size() && chunks_[chunk].complete;
 }

@@ -19,6 +19,8 @@ class ChunkCoverage {
   std::vector<std::uint32_t> Add(std::uint32_t offset, std::uint32_t length);
   // Forgets what chunk `chunk` holds: it is being fetched again.
   void Reopen(std::uint32_t chunk);
+  // Records chunk `chunk` as complete without a write (kept from an earlier download).
+  void MarkComplete(std::uint32_t chunk);
   bool Complete(std::uint32_t chunk) const;
   std::uint32_t ChunkCount() const { return static_cast<std::uint32_t>(chunks_.size()); }
 

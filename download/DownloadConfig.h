@@ -3,8 +3,9 @@
 // mirror URLs and the MD5 digests of the whole package and of each 1 MiB chunk,
 // together with the local file the package is written to. Where the engine
 // goes beyond the plain segmented download (end game, early chunk checks,
-// silence judged per mirror, ...) is listed beside its timing, DispatchTiming
-// in download/SegmentMap.h.
+// silence judged per mirror, the target file as the image, resuming an
+// interrupted download, ...) is listed beside its timing, DispatchTiming in
+// download/SegmentMap.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>

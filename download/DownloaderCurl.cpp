@@ -266,18 +266,25 @@ HRESULT DownloaderCurl::ReadDescriptor(IXMLParse& parser, const std::string& tar
 }
 
 bool DownloaderCurl::IsAlreadyDownloaded(const DownloadConfig& config) {
-  if (!IsRegularFile(config.targetPath)) return false;
+  struct stat info {};
+  if (::stat(config.targetPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // A file of another size cannot have the package's digest: it is not read.
+  if (info.st_size != static_cast<off_t>(config.size)) return false;
   std::string digest;
   if (!Md5::OfFile(config.targetPath, digest) || digest != config.fileHash) return false;
   // Under the file lock against StopDownload: a stop that came first stands.
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
   if (StopRequested() && OnDescriptorThread()) return true;
+  EndAlreadyPresent();
+  return true;
+}
+
+void DownloaderCurl::EndAlreadyPresent() {
   // Outcome first, then the notification, so an owner woken by it reads the final values.
   SetResultCode(DownloadResult::NoNeedDownload);
   m_running.store(false);
   m_state.store(kDownloadFinished);
   Notify(kNotifyFinished, 0, 1);
-  return true;
 }
 
 // ---- descriptor from a file ----

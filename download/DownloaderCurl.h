@@ -5,12 +5,14 @@
 //
 // Threads: the owner's thread calls the public operations and getters; the
 // descriptor thread reads the descriptor, probes the mirrors and plans the
-// segments; segment threads and the dispatcher thread run the transfers.
+// segments; segment threads and the dispatcher thread run the transfers, and
+// two verification threads read the target back as its chunks complete.
 // Notifications arrive on those worker threads, never on the owner's.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,7 @@
 #include "download/DownloadItem.h"
 #include "download/HostPinger.h"
 #include "download/IDownloader.h"
+#include "download/Md5.h"
 #include "download/SegmentMap.h"
 #include "download/XMLParse.h"
 
@@ -98,9 +101,9 @@ class DownloaderCurl : public IDownloader {
   void SetPinger(std::shared_ptr<IHostPinger> pinger);
   // Bound of one size probe, connection included (10000 ms unless set).
   void SetSizeProbeTimeout(std::uint32_t ms) { m_sizeProbeTimeoutMs.store(ms); }
-  // Check each chunk against its digest as soon as all its bytes are stored, and
-  // fetch a bad one again at once (on unless turned off; the final check of the
-  // whole image runs either way).
+  // Fetch a chunk again at once when it differs from its digest (each chunk is
+  // checked as soon as all its bytes are stored, either way); on unless turned
+  // off: then the final check of the whole file finds it.
   void SetEarlyChunkCheck(bool on) { m_earlyChunkCheck.store(on); }
   // Threads per mirror: the one value the plan uses, set by BeginDownload from
   // the descriptor (2 when out of range) and raised to 5 when the CDN is alone.
@@ -140,6 +143,11 @@ class DownloaderCurl : public IDownloader {
   bool IsMirrorPenalized(const std::string& url) const { return m_segments.IsPenalized(url); }
   // Sweeps the dispatcher has made so far (tests order themselves by it).
   int SweepCount() const { return m_sweeps.load(); }
+  // Chunks the whole-file digest covers so far (tests of the verification).
+  std::uint32_t WholeDigestChunks() {
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    return m_prefix;
+  }
 
   // The descriptor the download runs on; written on the descriptor thread
   // before any segment starts, read-only afterwards.
@@ -171,6 +179,8 @@ class DownloaderCurl : public IDownloader {
  private:
   HRESULT ReadDescriptor(IXMLParse& parser, const std::string& targetPath, DownloadConfig& config);
   bool IsAlreadyDownloaded(const DownloadConfig& config);
+  // Ends the start with the package already in place: state 5, NoNeedDownload, notification (5, 0, 1).
+  void EndAlreadyPresent();
   void RunDataThread(std::string data);
   void RunUrlThread(DownloadItem* item);
   HRESULT FetchCfgOnce(DownloadItem* item);
@@ -210,9 +220,10 @@ class DownloaderCurl : public IDownloader {
   // Write function body (segment thread, under the file lock): cuts the block at the
   // segment's end, stores it and updates position and speed.
   std::size_t OnSegmentData(DownloadItem* item, const char* data, std::size_t length);
-  // Stores a block at `offset` in the file and in the image; 0 once the download stopped.
+  // Stores a block at `offset` in the target file; 0 once the download stopped.
   std::size_t WriteData(const char* data, std::size_t length, std::uint32_t offset);
-  // After every transfer (segment thread): verifies the image once nothing runs.
+  // After every transfer (segment thread): once nothing runs, waits for the
+  // verification threads and judges the file.
   void CheckFinish(DownloadItem* item);
   // Dispatcher thread: restarts, hand-overs and splits every period until the end.
   void RunDispatcher();
@@ -234,6 +245,12 @@ class DownloaderCurl : public IDownloader {
   // Gives a transfer tracked sockets under `key` (a segment, the descriptor
   // record or the probe key), so that a stop shuts them down at once.
   void TrackSockets(void* curl, DownloadItem* key);
+  // Starts the next planned piece on `url`, modelled on `model` (file lock);
+  // nullptr when no piece waits or the download has ended.
+  DownloadItem* StartPendingPiece(const DownloadItem& model, const std::string& url);
+  // The source that takes a waiting piece when nothing else would: the
+  // fastest mirror, then the CDN, then `fallback`.
+  std::string AnySource(const std::string& fallback);
   // Inserts a new segment on `url` for [start, end] modelled on `model`.
   DownloadItem* AddSegment(const DownloadItem& model, const std::string& url, std::uint32_t start,
                            std::uint32_t end, bool repair = false);
@@ -252,7 +269,7 @@ class DownloaderCurl : public IDownloader {
   // Stores [data, data + length) at `offset` in the target file; false (with the
   // error logged and the download ended as failed) when the file refuses it.
   bool WriteToFile(int file, const char* data, std::size_t length, std::uint32_t offset);
-  // Closes the target file and releases the image (takes the file lock).
+  // Closes the target file (takes the file lock).
   void CloseFile();
   void StopDispatcher();
   // Wakes the dispatcher so that it sees the running flag cleared.
@@ -265,32 +282,128 @@ class DownloaderCurl : public IDownloader {
   // Ends the download as failed: result code, state 4, running cleared, notification 4.
   void EndFailed(DownloadResult code);
 
-  // Verification (DownloaderCurlVerify.cpp), under the file lock.
+  // ---- the target file and its verification (DownloaderCurlVerify.cpp) ----
+  // The target file is the image: it is reserved at full size before the
+  // first transfer, segments write into it, and it is read back (one chunk at
+  // a time) to be verified. Each chunk's digest is checked on the
+  // verification thread as soon as the chunk is complete; the whole-file
+  // digest advances over the complete chunks in package order, skipping none,
+  // so that little of it is left once the last byte has arrived.
+  enum class ChunkState : std::uint8_t {
+    kUnchecked,  // incomplete, or complete and waiting for its check
+    kGood,       // matches its digest
+    kBad,        // differs from its digest (or could not be read back)
+    kNoDigest,   // complete, and the descriptor lists no digest for it
+  };
+  // A chunk read back for the verification thread, taken and handed back under the file lock.
+  struct VerifyWork {
+    std::uint32_t chunk = 0;
+    std::uint32_t generation = 0;   // the chunk's write count when taken
+    bool check = false;             // compare with its digest
+    bool advance = false;           // add to the whole-file digest
+    std::uint64_t prefixEpoch = 0;  // the whole-file digest's rewind count when taken
+    Md5 prefix;                     // the whole-file digest before this chunk (advance)
+    int file = -1;                  // a duplicate of the target's descriptor, closed after the read
+  };
+  // What an earlier run left in the target, read back before planning.
+  struct EarlierDownload {
+    std::vector<std::uint8_t> kept;  // per chunk: 1 when it matches its digest
+    std::uint32_t keptCount = 0;
+    std::uint32_t keptBytes = 0;
+  };
+
+  // Opens and reserves the target, keeping the chunks of an earlier run that
+  // match (descriptor thread). S_OK to plan; E_ABORT on a stop; another status
+  // with the outcome set when the start ends here.
+  HRESULT PrepareTarget(const DownloadConfig& config);
+  // Reads every chunk of the target back against its digest, on the
+  // descriptor thread and one more (without the file lock; a stop ends it).
+  // The whole-file digest is left to the verification threads. False when stopped.
+  bool ReadEarlierDownload(int file, EarlierDownload& earlier);
+  // Digest text of the whole target, read back ("" when it cannot be read).
+  std::string ReadWholeDigest(int file);
+  // Byte ranges of the chunks not yet complete, merged, ascending (file lock).
+  std::vector<SegmentMap::Range> MissingRanges() const;
+
+  // The verification threads: take chunks to read back until told to quit.
+  // Two, so that the whole-file digest (one chunk after the other, from the
+  // front) and the chunk checks (from the far end) run side by side.
+  static constexpr int kVerifyThreads = 2;
+  void StartVerifier();
+  void StopVerifier();  // joins them; never on a thread they may wait for
+  void WakeVerifier();  // new work, or the download ended (any thread)
+  void RunVerifier();
+  // Takes one piece of work, reads and hashes without the lock, hands the
+  // result back; false when there is none.
+  bool VerifyStep(std::vector<std::uint8_t>& buffer);
+  bool TakeVerifyWork(VerifyWork& work);
+  void ApplyVerifyWork(VerifyWork& work, bool read, bool matches);
+  // Waits until the verification threads have nothing left they can do (without the file lock).
+  void WaitForVerifier();
+  // Starts over for a package of `chunks` chunks (file lock).
+  void ResetVerification(std::uint32_t chunks);
+  // After bytes [offset, offset + length) were stored (file lock): chunks they
+  // complete go to the verification thread; bytes that changed a checked
+  // chunk, or one inside the whole-file digest, make it unchecked again and
+  // rewind the digest to it.
+  void NoteStored(std::uint32_t offset, std::uint32_t length);
+  void ChunkCompleted(std::uint32_t chunk);
+  void RewindPrefix(std::uint32_t chunk);
+  // A chunk is fetched again: incomplete and unchecked (file lock).
+  void ReopenChunk(std::uint32_t chunk);
+  // A chunk was found to differ while the download runs (file lock).
+  void ChunkFoundBad(std::uint32_t chunk);
+  // Checks on this thread every chunk not yet checked and advances the
+  // whole-file digest as far as it goes (file lock; the final check).
+  void FinishVerification();
+  // Digest text of the whole file: the digest of the chunks in order,
+  // completed by reading the rest back (file lock).
+  std::string WholeFileDigest();
+  // Reads chunk `chunk` into `buffer`; false (logged) when the file refuses.
+  bool ReadChunk(int file, std::uint32_t chunk, std::vector<std::uint8_t>& buffer, std::uint32_t& length) const;
+  std::uint32_t ChunkLength(std::uint32_t chunk) const;
+  bool HasDigest(std::uint32_t chunk) const { return chunk < m_config.chunkHashes.size(); }
+
   static bool Md5Hex(const void* data, std::size_t length, char* out, std::size_t outSize);
-  // True when the image matches; otherwise may start repair segments, or end the
+  // True when the file matches; otherwise may start repair segments, or end the
   // download when repairs are exhausted.
   bool CheckHash();
-  // Starts one repair segment for bytes [start, end] from another source.
+  // Starts one repair segment for bytes [start, end] from another source; the
+  // chunks it covers are fetched again.
   HRESULT RepairData(std::uint32_t start, std::uint32_t end);
   // The source a repair of [start, end] would use and the segment it is modelled
   // on; nullptr when there is none. `sure` (optional) tells whether the source
   // is known to be good rather than a guess among the chunk's writers.
   DownloadItem* PickRepairSource(std::uint32_t start, std::uint32_t end, std::string& url, bool* sure = nullptr);
-  // After a write of [offset, offset + length): checks the chunks it completed
-  // and fetches each bad one again right away.
-  void CheckCompletedChunks(std::uint32_t offset, std::uint32_t length);
-  bool ChunkMatches(std::size_t chunk, std::uint32_t offset, std::uint32_t length);
+  // Fetches again, at once, each chunk found bad whose repair source is known to be good (file lock).
+  void StartEarlyRepairs();
   std::uint32_t ChunkCount() const;
 
-  std::recursive_mutex m_fileMutex;      // the file lock: writes, image, checks
+  std::recursive_mutex m_fileMutex;      // the file lock: writes, verification state, checks
   std::atomic<int> m_file{-1};           // target file descriptor (changed under the file lock)
-  // The package in memory (file lock). calloc: the zeroed pages come from the
-  // kernel on first touch instead of a 20 MB fill before the first transfer.
-  struct FreeImage {
-    void operator()(std::uint8_t* image) const { std::free(image); }
-  };
-  std::unique_ptr<std::uint8_t[], FreeImage> m_image;
   int m_failedChecks = 0;                // checks that started repairs (file lock)
+  // Verification state (file lock).
+  std::vector<ChunkState> m_chunkStates;
+  std::vector<std::uint32_t> m_generations;  // per chunk, writes into it
+  std::set<std::uint32_t> m_unchecked;   // complete chunks with a digest waiting for their check
+  std::set<std::uint32_t> m_reading;     // chunks a verification thread is reading back
+  // The whole-file digest so far covers chunks [0, m_prefix): it is
+  // m_prefixAt.back(); m_prefixAt[k] is the digest of chunks [0, k), kept so
+  // that a chunk written again rewinds the digest to it, not to the start.
+  std::uint32_t m_prefix = 0;
+  std::vector<Md5> m_prefixAt;
+  std::uint64_t m_prefixEpoch = 0;       // rewinds of the whole-file digest
+  std::uint32_t m_keptBytes = 0;         // bytes kept from an earlier download
+  std::deque<SegmentMap::Range> m_pending;  // planned pieces no transfer has taken yet, in order
+  // The verification threads and their wake-ups (m_verifyMutex; taken after
+  // the file lock, never before).
+  std::vector<std::thread> m_verifyThreads;
+  std::mutex m_verifyMutex;
+  std::condition_variable m_verifyWake;
+  std::uint64_t m_verifyAsked = 0;       // work announced
+  int m_verifyWorking = 0;               // threads between a wake-up and finding nothing to do
+  std::uint64_t m_verifyAnswered = 0;    // the announcement the last thread to find nothing had seen
+  std::atomic<bool> m_verifyQuit{false};
   ChunkCoverage m_coverage;              // stored bytes per chunk (file lock)
   std::vector<std::uint8_t> m_earlyRepairs;  // per chunk, repairs started before the end (file lock)
   std::set<std::uint32_t> m_badChunks;   // found bad, waiting for a source to repair from (file lock)
@@ -298,8 +411,8 @@ class DownloaderCurl : public IDownloader {
   bool m_undigestedRefetched = false;    // chunks without digest fetched again (file lock)
   std::atomic<bool> m_repaired{false};
   std::atomic<bool> m_closing{false};    // the engine is being destroyed
-  std::atomic<bool> m_stopped{false};
-  std::atomic<int> m_sweeps{0};          // dispatcher sweeps made    // StopDownload was called: no end notification follows
+  std::atomic<bool> m_stopped{false};    // StopDownload was called: no end notification follows
+  std::atomic<int> m_sweeps{0};          // dispatcher sweeps made
   std::string m_cdnUrl;                  // set before segments start, read-only afterwards
   bool m_cdnAvailable = false;
   SegmentMap m_segments;

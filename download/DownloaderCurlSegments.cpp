@@ -1,9 +1,11 @@
 // Segmented download: the package is cut into byte ranges fetched at once from
 // several mirrors, one libcurl transfer per segment on its own thread. Every
-// block goes to the target file and to an in-memory image; a dispatcher thread
-// restarts failed segments, hands stalled ones over and, whenever a segment
-// completes, gives the freed mirror half of the largest range left, or the rest
-// of a segment that has fallen silent.
+// block goes to the target file, which is the package's only copy. A large
+// package is cut into more pieces than transfers, taken front to back: a
+// transfer that completes takes the next piece on its mirror. A dispatcher
+// thread restarts failed segments, hands stalled ones over and, whenever a
+// segment completes with no piece left, gives the freed mirror half of the
+// largest range left, or the rest of a segment that has fallen silent.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -87,6 +89,7 @@ DownloaderCurl::~DownloaderCurl() {
   m_closing.store(true);
   JoinDescriptorThread();
   StopDownload();
+  StopVerifier();  // after the stop it starts no repair
   StopDispatcher();
   JoinSegmentThreads();
   CloseFile();
@@ -113,11 +116,13 @@ void DownloaderCurl::JoinSegmentThreads() {
 }
 
 void DownloaderCurl::RetireSegments() {
-  if (!m_dispatchThread.joinable() && m_segments.Size() == 0) return;
+  if (!m_dispatchThread.joinable() && m_segments.Size() == 0 && m_verifyThreads.empty()) return;
   m_running.store(false);
   m_segments.SetAllStates(kItemDone);
+  WakeVerifier();
   StopDispatcher();
   JoinSegmentThreads();
+  StopVerifier();
 }
 
 HRESULT DownloaderCurl::BeginDownload(const DownloadConfig& config) {
@@ -142,41 +147,13 @@ HRESULT DownloaderCurl::BeginDownload(const DownloadConfig& config) {
   m_downloadedSize.store(0);
 
   if (config.size <= 0) {
-    // No image can be made of an empty package, and no range cut from it.
+    // No file can be reserved for an empty package, and no range cut from it.
     SetResultCode(DownloadResult::DownloadMallocError);
     return E_INVALIDARG;
   }
-  const auto total = static_cast<std::uint32_t>(config.size);
-  {
-    // Under the file lock a stop either came before (nothing is opened) or
-    // waits until the plan has started, and then ends it.
-    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
-    if (m_stopped.load() || m_closing.load()) return E_ABORT;
-    m_totalSize.store(total);
-    // The image starts as zeros.
-    m_image.reset(static_cast<std::uint8_t*>(std::calloc(total, 1)));
-    if (!m_image) {
-      SetResultCode(DownloadResult::DownloadMallocError);
-      return E_POINTER;
-    }
-    m_coverage.Reset(total, DownloadConfig::kChunkSize);
-    m_earlyRepairs.assign(m_coverage.ChunkCount(), 0);
-    m_badChunks.clear();
-    int error = 0;
-    m_file = OpenOutputFile(config.targetPath, error);
-    WriteLog("Download_BeginDownload : OpenFile(%d), FileSize(%d), Mutex(%d), File(%s).", m_file.load(),
-             static_cast<int>(total), 1, config.targetPath.c_str());
-    if (m_file.load() < 0 && error == ELOOP) {
-      // A link in the target's place is never written through.
-      WriteLog("Download_BeginDownload : the target is a symbolic link, refused.");
-      m_image.reset();
-      SetResultCode(DownloadResult::DownloadExeError);
-      m_state.store(kDownloadFailed);
-      m_running.store(false);
-      Notify(kNotifyFailed, 0, 0);
-      return E_FAIL;
-    }
-  }
+  const HRESULT prepared = PrepareTarget(config);
+  if (prepared == S_FALSE) return S_OK;  // the package was already there
+  if (prepared != S_OK) return prepared;
   return InitDownload();
 }
 
@@ -190,6 +167,7 @@ HRESULT DownloaderCurl::StopDownload() {
     m_running.store(false);
     m_segments.SetAllStates(kItemDone);
   }
+  WakeVerifier();  // a final check waiting for it goes on, and sees the stop
   // A descriptor transfer or a probe ends at once too.
   if (m_cfgItem) {
     m_cfgItem->state = kItemDone;
@@ -225,37 +203,52 @@ HRESULT DownloaderCurl::InitDownload() {
   // planned) or after (every planned segment is in the map and is stopped;
   // BeginDownloadItem then starts none).
   std::vector<DownloadItem*> plan;
+  std::uint32_t kept = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
     if (m_closing.load() || m_stopped.load()) return E_ABORT;
-    m_downloadedSize.store(0);
+    // The progress starts at the share an earlier download left.
+    kept = m_keptBytes;
+    m_downloadedSize.store(kept);
     const auto perUrl = static_cast<std::uint32_t>(m_threadsPerUrl.load());
-    const std::uint32_t total = m_totalSize.load();
+    std::vector<SegmentMap::Range> missing = MissingRanges();
+    if (missing.empty()) missing.emplace_back(0, m_totalSize.load() - 1);  // nothing planned is never a plan
+    std::uint64_t missingBytes = 0;
+    for (const auto& [first, last] : missing) missingBytes += std::uint64_t{last} - first + 1;
     // A package smaller than the plan gets one-byte segments, never empty ones.
-    const std::uint32_t planned = std::max(1u, std::min(n * perUrl, total));
+    const auto planned =
+        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(std::uint64_t{n} * perUrl, 1, missingBytes));
     m_segmentCount.store(static_cast<int>(planned));
     m_mirrorsInUse.store(static_cast<int>(n));
     m_segments.Clear();
     m_segments.ResetChunks(ChunkCount());
     m_running.store(true);
 
-    const std::uint32_t size = total / planned;
     // Every planned segment is in the map before the first transfer starts, so
-    // that an early finish never sees a partial plan as the whole download.
+    // that an early finish never sees a partial plan as the whole download;
+    // pieces beyond the planned count wait for a transfer to end.
+    const std::vector<SegmentMap::Range> pieces = SegmentMap::PlanPieces(missing, planned);
     const std::uint32_t now = Now();
-    for (std::uint32_t i = 0; i < planned; ++i) {
+    m_pending.clear();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (i >= planned) {
+        m_pending.push_back(pieces[i]);
+        continue;
+      }
       auto item = std::make_unique<DownloadItem>();
       item->url = mirrors[i % n].url;
       item->outputFile = m_file.load();
       item->owner = this;
-      item->rangeStart = i * size;
-      item->position = i * size;
-      item->end = (i == planned - 1) ? total - 1 : i * size + size - 1;
+      item->rangeStart = pieces[i].first;
+      item->position = pieces[i].first;
+      item->end = pieces[i].second;
       item->lastDataTime = now;
       item->startTime = now;
       plan.push_back(m_segments.Insert(std::move(item)));
     }
   }
+  StartVerifier();
+  if (kept > 0) Notify(kNotifyProgress, kept, static_cast<long>(m_totalSize.load()));
   for (DownloadItem* item : plan) BeginDownloadItem(item);
   m_dispatchThread = std::thread(&DownloaderCurl::RunDispatcher, this);
   WriteLog("Download_InitDownload : start download dispatch, thread(%d).", ThreadNumber(m_dispatchThread));
@@ -329,9 +322,18 @@ void DownloaderCurl::RunSegment(DownloadItem* item) {
   LogIfSchemeRefused(result, item->url);
   item->transferResult = static_cast<int>(result);
   item->endTime = Now();
-  // A segment stopped or handed over meanwhile keeps its state.
-  int running = kItemRunning;
-  item->state.compare_exchange_strong(running, result == CURLE_OK ? kItemCompleted : kItemFailed);
+  {
+    // Under the file lock, so that the dispatcher never sees the completed
+    // segment without the piece its mirror takes next.
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    // A segment stopped or handed over meanwhile keeps its state.
+    int running = kItemRunning;
+    const bool completed =
+        item->state.compare_exchange_strong(running, result == CURLE_OK ? kItemCompleted : kItemFailed) &&
+        result == CURLE_OK;
+    // A mirror in bad standing gets no new piece: the dispatcher gives it to another.
+    if (completed && !item->repair && !m_segments.IsPenalized(item->url)) StartPendingPiece(*item, item->url);
+  }
   curl_easy_cleanup(curl);
   // CheckFinish clears the handle under the file lock: until this segment has
   // reported its end, a final check on another thread still waits for it.
@@ -361,8 +363,9 @@ std::size_t DownloaderCurl::OnSegmentData(DownloadItem* item, const char* data, 
   const std::size_t written = WriteData(data, static_cast<std::size_t>(n), static_cast<std::uint32_t>(position));
   item->position = static_cast<std::uint32_t>(position + n);
   m_segments.NoteWrite(item->url, static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(n));
-  if (n > 0 && m_running.load()) {
-    CheckCompletedChunks(static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(n));
+  if (n > 0 && written == n && m_running.load()) {
+    NoteStored(static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(n));
+    if (!m_badChunks.empty()) StartEarlyRepairs();
   }
 
   const std::uint32_t now = Now();
@@ -378,17 +381,9 @@ std::size_t DownloaderCurl::WriteData(const char* data, std::size_t length, std:
   if (!m_running.load()) return 0;
   const std::uint32_t total = m_totalSize.load();
   if (static_cast<std::uint64_t>(offset) + length > total) return 0;
-  std::size_t written = 0;
   const int file = m_file.load();
-  if (file >= 0) {
-    if (!WriteToFile(file, data, length, offset)) return 0;
-    written = length;
-  }
-  if (m_image) {
-    std::memcpy(m_image.get() + offset, data, length);
-    // Without a file the image alone holds the package.
-    if (file < 0) written = length;
-  }
+  if (file < 0 || !WriteToFile(file, data, length, offset)) return 0;
+  const std::size_t written = length;
   std::uint64_t downloaded = static_cast<std::uint64_t>(m_downloadedSize.load()) + length;
   if (downloaded > total) downloaded = total;
   m_downloadedSize.store(static_cast<std::uint32_t>(downloaded));
@@ -416,20 +411,35 @@ bool DownloaderCurl::WriteToFile(int file, const char* data, std::size_t length,
 
 void DownloaderCurl::CheckFinish(DownloadItem* item) {
   WriteLog("Download_CheckFinish.");
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    if (item != nullptr) item->transfer = nullptr;  // released by its thread just before
+    // Once the download has ended, its end notification stays the last one: a
+    // segment that ends later (its transfer was aborting) is not reported.
+    const bool ended = m_state.load() == kDownloadFinished || m_state.load() == kDownloadFailed;
+    if (item != nullptr && !ended) {
+      Notify(kNotifySegmentEnd, static_cast<std::uint32_t>(item->id), reinterpret_cast<long>(item));
+    }
+    int busy = m_segments.FirstBusy();
+    if (busy < 0 && !m_pending.empty() && m_running.load() && item != nullptr) {
+      // Pieces wait and no transfer would take them (their mirrors are in bad
+      // standing): the best source left takes the next one.
+      StartPendingPiece(*item, AnySource(item->url));
+      busy = m_segments.FirstBusy();
+    }
+    if (busy >= 0) {
+      WriteLog("Download_CheckFinish : continue. now wait (%d).", busy);
+      return;
+    }
+    if (m_file.load() < 0 || !m_running.load()) return;
+  }
+  // Nothing runs: what the verification thread still has to read back is
+  // left to it, without the file lock, so that a stop is not held up.
+  WaitForVerifier();
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
-  if (item != nullptr) item->transfer = nullptr;  // released by its thread just before
-  // Once the download has ended, its end notification stays the last one: a
-  // segment that ends later (its transfer was aborting) is not reported.
-  const bool ended = m_state.load() == kDownloadFinished || m_state.load() == kDownloadFailed;
-  if (item != nullptr && !ended) {
-    Notify(kNotifySegmentEnd, static_cast<std::uint32_t>(item->id), reinterpret_cast<long>(item));
-  }
-  const int busy = m_segments.FirstBusy();
-  if (busy >= 0) {
-    WriteLog("Download_CheckFinish : continue. now wait (%d).", busy);
-    return;
-  }
-  if (m_image && m_running.load() && CheckHash() && !m_stopped.load()) {
+  // A repair the verification thread started meanwhile ends with a check of its own.
+  if (m_segments.FirstBusy() >= 0) return;
+  if (m_file.load() >= 0 && m_running.load() && CheckHash() && !m_stopped.load()) {
     WriteLog("Download_CheckFinish : Finish download.");
     CloseFile();
     m_state.store(kDownloadFinished);
@@ -445,6 +455,7 @@ void DownloaderCurl::EndFailed(DownloadResult code) {
   m_state.store(kDownloadFailed);
   m_running.store(false);
   StopDispatcherWait();
+  WakeVerifier();
   Notify(kNotifyFailed, m_downloadedSize.load(), static_cast<long>(m_totalSize.load()));
 }
 
@@ -490,9 +501,9 @@ void DownloaderCurl::Dispatch() {
     m_sweeps.fetch_add(1);
     if (!keepGoing) break;
   }
-  // The download ended without a verdict (a segment failed for good): the image decides.
+  // The download ended without a verdict (a segment failed for good): the file as it is decides.
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
-  if (m_state.load() != kDownloadNotFinished || !m_image || m_stopped.load() || m_closing.load()) return;
+  if (m_state.load() != kDownloadNotFinished || m_file.load() < 0 || m_stopped.load() || m_closing.load()) return;
   if (CheckHash()) {
     WriteLog("Download_Dispatch : CheckHash download succeeded.");
     CloseFile();
@@ -548,7 +559,20 @@ void DownloaderCurl::DispatchCompleted(DownloadItem* item) {
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
   if (!m_running.load()) return;
   // Repairs are work beyond the plan: they do not hold back a split.
-  if (m_segments.CountRunningWork() >= m_segmentCount.load()) return;
+  const int running = m_segments.CountRunningWork();
+  if (running >= m_segmentCount.load()) return;
+  if (!m_pending.empty()) {
+    // Pieces wait: a transfer fewer than planned runs (a mirror in bad
+    // standing took none). The fastest mirror in good standing takes the
+    // next one; any source when nothing runs at all.
+    std::string url = item->url;
+    if (m_segments.IsPenalized(url) && !GetBestURL("", url, false)) {
+      if (running > 0) return;
+      url = AnySource(item->url);
+    }
+    StartPendingPiece(*item, url);
+    return;
+  }
   // New work goes to the mirror of the completed segment. A mirror's bandwidth
   // is shared by its transfers, so a range is only worth moving to a mirror
   // with less left to fetch than the one it comes from. A mirror that stalled,
@@ -639,6 +663,23 @@ void DownloaderCurl::AbortTransfer(DownloadItem* item) {
   for (auto [it, last] = m_sockets.equal_range(item); it != last; ++it) ::shutdown(it->second, SHUT_RDWR);
 }
 
+DownloadItem* DownloaderCurl::StartPendingPiece(const DownloadItem& model, const std::string& url) {
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  if (m_pending.empty() || !m_running.load() || m_stopped.load() || m_closing.load()) return nullptr;
+  const auto [start, end] = m_pending.front();
+  m_pending.pop_front();
+  DownloadItem* piece = AddSegment(model, url, start, end);
+  if (url != model.url) NoteReplacement(url);
+  BeginDownloadItem(piece);
+  return piece;
+}
+
+std::string DownloaderCurl::AnySource(const std::string& fallback) {
+  std::string url;
+  if (GetBestURL("", url, false) || GetBestURL("", url) || TakeCdn("", url)) return url;
+  return fallback;
+}
+
 DownloadItem* DownloaderCurl::AddSegment(const DownloadItem& model, const std::string& url, std::uint32_t start,
                                          std::uint32_t end, bool repair) {
   auto item = std::make_unique<DownloadItem>();
@@ -688,7 +729,6 @@ void DownloaderCurl::CloseFile() {
     const int result = ::close(file);
     WriteLog("CloseFile %d.", result == 0 ? 1 : 0);
   }
-  m_image.reset();
 }
 
 void DownloaderCurl::FillSegmentStatus(DownloadStatus& status) const {

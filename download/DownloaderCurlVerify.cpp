@@ -1,16 +1,33 @@
-// Verification of the in-memory image against the descriptor's digests, and
-// repair of the 1 MiB chunks that differ by fetching them again from another
-// mirror. Each chunk is checked as soon as its last byte is stored, so that a
-// bad one is fetched again while the rest still arrives; the final check of the
-// whole image decides. Runs under the file lock, on a segment thread (or on the
-// dispatcher thread for the final check of a stopped download).
+// The target file and its verification. The file is the image of the
+// package: reserved at full size before the first transfer, written by the
+// segments, and read back one chunk at a time against the descriptor's
+// digests, so that no copy of the package is held in memory. Verification
+// threads check each 1 MiB chunk as soon as its last byte is stored (a bad one
+// is fetched again at once from another mirror) and advance the whole-file
+// digest over the chunks in package order; the final check, once nothing
+// runs, finishes what is left and lets the whole-file digest decide. The
+// chunks of an earlier, interrupted run that match their digests are kept.
+//
+// Locks: the verification state lives under the file lock; the threads read
+// and hash without it, then hand their results back under it, where a chunk
+// written meanwhile (its write count moved) or a whole-file digest rewound
+// meanwhile (its rewind count moved) makes the result void.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "app/Log.h"
 #include "download/DownloaderCurl.h"
 #include "download/Md5.h"
+#include "download/TransferRules.h"
 
 namespace orvane {
 namespace {
@@ -23,6 +40,10 @@ constexpr int kMaxRepairRounds = 4;
 // after that waits for the final check and its rounds.
 constexpr std::uint8_t kMaxEarlyRepairs = 1;
 constexpr std::size_t kDigestChars = 32;
+// How often a wait for the verification thread looks at the running flag.
+constexpr auto kVerifyPoll = std::chrono::milliseconds(50);
+
+int DuplicateFile(int file) { return file < 0 ? -1 : ::fcntl(file, F_DUPFD_CLOEXEC, 0); }
 
 }  // namespace
 
@@ -39,34 +60,486 @@ std::uint32_t DownloaderCurl::ChunkCount() const {
   return static_cast<std::uint32_t>((total + kChunkSize - 1) / kChunkSize);
 }
 
-bool DownloaderCurl::ChunkMatches(std::size_t chunk, std::uint32_t offset, std::uint32_t length) {
-  char digest[64];
-  Md5Hex(m_image.get() + offset, length, digest, sizeof(digest));
-  return m_config.chunkHashes[chunk] == digest;
+std::uint32_t DownloaderCurl::ChunkLength(std::uint32_t chunk) const {
+  const std::uint64_t start = std::uint64_t{chunk} * kChunkSize;
+  const std::uint64_t total = m_totalSize.load();
+  return start >= total ? 0u : static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSize, total - start));
+}
+
+bool DownloaderCurl::ReadChunk(int file, std::uint32_t chunk, std::vector<std::uint8_t>& buffer,
+                               std::uint32_t& length) const {
+  length = ChunkLength(chunk);
+  if (buffer.size() < length) buffer.resize(length);
+  const off_t start = static_cast<off_t>(chunk) * kChunkSize;
+  std::uint32_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(file, buffer.data() + done, length - done, start + done);
+    if (got > 0) {
+      done += static_cast<std::uint32_t>(got);
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    WriteLog("Download_CheckChunk : reading chunk(%u) back failed: %s.", chunk,
+             got == 0 ? "the file is shorter" : std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// ---- the target ----
+
+HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
+  const auto total = static_cast<std::uint32_t>(config.size);
+  int earlierFile = -1;
+  {
+    // Under the file lock a stop either came before (nothing is opened) or
+    // comes after the target is open, and closes it.
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    if (m_stopped.load() || m_closing.load()) return E_ABORT;
+    m_totalSize.store(total);
+    m_coverage.Reset(total, kChunkSize);
+    m_earlyRepairs.assign(m_coverage.ChunkCount(), 0);
+    m_badChunks.clear();
+    ResetVerification(m_coverage.ChunkCount());
+    m_keptBytes = 0;
+    m_pending.clear();
+    int error = 0;
+    m_file = OpenOutputFile(config.targetPath, error, true);
+    WriteLog("Download_BeginDownload : OpenFile(%d), FileSize(%d), Mutex(%d), File(%s).", m_file.load(),
+             static_cast<int>(total), 1, config.targetPath.c_str());
+    if (m_file.load() < 0 && error == ELOOP) {
+      // A link in the target's place is never written through.
+      WriteLog("Download_BeginDownload : the target is a symbolic link, refused.");
+      SetResultCode(DownloadResult::DownloadExeError);
+      m_state.store(kDownloadFailed);
+      m_running.store(false);
+      Notify(kNotifyFailed, 0, 0);
+      return E_FAIL;
+    }
+    if (m_file.load() < 0) {
+      // The file is the image: without it the package has nowhere to go.
+      WriteLog("Download_BeginDownload : the target cannot be created: %s.", std::strerror(error));
+      SetResultCode(DownloadResult::DownloadMallocError);
+      return E_POINTER;
+    }
+    // A file of the package's size may be an earlier, interrupted download
+    // of it; only chunks with a digest can be kept.
+    struct stat info {};
+    if (::fstat(m_file.load(), &info) == 0 && info.st_size == static_cast<off_t>(total) &&
+        !config.chunkHashes.empty()) {
+      earlierFile = DuplicateFile(m_file.load());
+    }
+  }
+
+  EarlierDownload earlier;
+  std::string wholeDigest;  // read only when every chunk matches
+  const bool resume = earlierFile >= 0;
+  if (resume) {
+    const bool read = ReadEarlierDownload(earlierFile, earlier);
+    if (read && earlier.keptCount == ChunkCount()) wholeDigest = ReadWholeDigest(earlierFile);
+    ::close(earlierFile);
+    if (!read) return E_ABORT;
+  }
+
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  const int file = m_file.load();
+  if (m_stopped.load() || m_closing.load() || file < 0) return E_ABORT;
+  bool keep = resume;
+  if (resume) {
+    if (earlier.keptCount == ChunkCount()) {
+      if (!wholeDigest.empty() && wholeDigest == config.fileHash) {
+        WriteLog("Download_BeginDownload : kept %u of %u chunks of an earlier download.", earlier.keptCount,
+                 ChunkCount());
+        CloseFile();
+        m_totalSize.store(0);
+        EndAlreadyPresent();
+        return S_FALSE;
+      }
+      keep = false;  // every chunk matches its digest, the whole does not: nothing can be trusted
+    }
+    WriteLog("Download_BeginDownload : kept %u of %u chunks of an earlier download.", keep ? earlier.keptCount : 0u,
+             ChunkCount());
+  }
+  // This replaces the allocation of the in-memory image: the whole package is
+  // reserved on disk before the first transfer, so a disk too full for it (or
+  // a file size limit) is reported now, as DownloadMallocError, and not as a
+  // failed write halfway through the download.
+  int reserved = keep || ::ftruncate(file, 0) == 0 ? 0 : errno;
+  if (reserved == 0) reserved = ::posix_fallocate(file, 0, static_cast<off_t>(total));
+  if (reserved != 0) {
+    WriteLog("Download_BeginDownload : the target cannot hold %u bytes: %s.", total, std::strerror(reserved));
+    if (!keep) (void)::ftruncate(file, 0);  // gives back what was reserved
+    CloseFile();
+    SetResultCode(DownloadResult::DownloadMallocError);
+    return E_POINTER;
+  }
+  if (keep) {
+    for (std::uint32_t chunk = 0; chunk < earlier.kept.size(); ++chunk) {
+      if (!earlier.kept[chunk]) continue;
+      m_coverage.MarkComplete(chunk);
+      m_chunkStates[chunk] = ChunkState::kGood;
+    }
+    m_keptBytes = earlier.keptBytes;
+    // The verification threads add the kept chunks to the whole-file digest
+    // while the rest arrives.
+  }
+  return S_OK;
+}
+
+bool DownloaderCurl::ReadEarlierDownload(int file, EarlierDownload& earlier) {
+  const std::uint32_t chunks = ChunkCount();
+  earlier.kept.assign(chunks, 0);
+  std::atomic<std::uint32_t> next{0};
+  std::atomic<bool> stopped{false};
+  auto check = [&] {
+    std::vector<std::uint8_t> buffer(kChunkSize);
+    for (std::uint32_t chunk = next++; chunk < chunks; chunk = next++) {
+      if (m_stopped.load() || m_closing.load()) {
+        stopped.store(true);
+        return;
+      }
+      if (!HasDigest(chunk)) continue;  // never trusted without its digest
+      std::uint32_t length = 0;
+      earlier.kept[chunk] = ReadChunk(file, chunk, buffer, length) &&
+                            Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[chunk];
+    }
+  };
+  std::thread helper(check);
+  check();
+  helper.join();
+  if (stopped.load()) return false;
+  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    if (!earlier.kept[chunk]) continue;
+    ++earlier.keptCount;
+    earlier.keptBytes += ChunkLength(chunk);
+  }
+  return true;
+}
+
+std::string DownloaderCurl::ReadWholeDigest(int file) {
+  Md5 whole;
+  std::vector<std::uint8_t> buffer;
+  for (std::uint32_t chunk = 0; chunk < ChunkCount(); ++chunk) {
+    std::uint32_t length = 0;
+    if (!ReadChunk(file, chunk, buffer, length)) return {};
+    whole.Update(buffer.data(), length);
+  }
+  return whole.Hex();
+}
+
+std::vector<SegmentMap::Range> DownloaderCurl::MissingRanges() const {
+  std::vector<SegmentMap::Range> ranges;
+  const std::uint32_t chunks = m_coverage.ChunkCount();
+  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    if (m_coverage.Complete(chunk)) continue;
+    const std::uint32_t start = chunk * kChunkSize;
+    const std::uint32_t last = start + ChunkLength(chunk) - 1;
+    if (!ranges.empty() && ranges.back().second + 1 == start) {
+      ranges.back().second = last;
+    } else {
+      ranges.emplace_back(start, last);
+    }
+  }
+  return ranges;
+}
+
+// ---- verification state ----
+
+void DownloaderCurl::ResetVerification(std::uint32_t chunks) {
+  m_chunkStates.assign(chunks, ChunkState::kUnchecked);
+  m_generations.assign(chunks, 0);
+  m_unchecked.clear();
+  m_reading.clear();
+  m_prefix = 0;
+  m_prefixAt.assign(1, Md5());
+  ++m_prefixEpoch;
+}
+
+void DownloaderCurl::NoteStored(std::uint32_t offset, std::uint32_t length) {
+  const auto chunks = static_cast<std::uint32_t>(m_chunkStates.size());
+  if (length == 0 || chunks == 0) return;
+  bool wake = false;
+  const std::uint32_t first = offset / kChunkSize;
+  const auto last = static_cast<std::uint32_t>((std::uint64_t{offset} + length - 1) / kChunkSize);
+  for (std::uint32_t chunk = first; chunk <= last && chunk < chunks; ++chunk) {
+    ++m_generations[chunk];
+    RewindPrefix(chunk);
+    if (m_coverage.Complete(chunk)) {
+      // A complete chunk written again (overlapping transfers): checked again.
+      m_badChunks.erase(chunk);
+      ChunkCompleted(chunk);
+      wake = true;
+    } else {
+      m_chunkStates[chunk] = ChunkState::kUnchecked;
+    }
+  }
+  for (const std::uint32_t chunk : m_coverage.Add(offset, length)) {
+    ChunkCompleted(chunk);
+    wake = true;
+  }
+  if (wake) WakeVerifier();
+}
+
+void DownloaderCurl::ChunkCompleted(std::uint32_t chunk) {
+  if (HasDigest(chunk)) {
+    m_chunkStates[chunk] = ChunkState::kUnchecked;
+    m_unchecked.insert(chunk);
+  } else {
+    m_chunkStates[chunk] = ChunkState::kNoDigest;  // the whole-file digest alone judges it
+  }
+}
+
+void DownloaderCurl::RewindPrefix(std::uint32_t chunk) {
+  if (chunk >= m_prefix) return;
+  m_prefix = chunk;
+  m_prefixAt.resize(chunk + 1u);
+  ++m_prefixEpoch;
+}
+
+void DownloaderCurl::ReopenChunk(std::uint32_t chunk) {
+  if (chunk >= m_chunkStates.size()) return;
+  ++m_generations[chunk];
+  m_coverage.Reopen(chunk);
+  m_chunkStates[chunk] = ChunkState::kUnchecked;
+  m_unchecked.erase(chunk);
+  m_badChunks.erase(chunk);
+  RewindPrefix(chunk);
+}
+
+// ---- the verification thread ----
+
+void DownloaderCurl::StartVerifier() {
+  {
+    std::lock_guard<std::mutex> lock(m_verifyMutex);
+    m_verifyQuit.store(false);
+    m_verifyAsked = 0;
+    m_verifyAnswered = 0;
+    m_verifyWorking = 0;
+  }
+  for (int i = 0; i < kVerifyThreads; ++i) m_verifyThreads.emplace_back(&DownloaderCurl::RunVerifier, this);
+}
+
+void DownloaderCurl::StopVerifier() {
+  {
+    std::lock_guard<std::mutex> lock(m_verifyMutex);
+    m_verifyQuit.store(true);
+  }
+  m_verifyWake.notify_all();
+  for (std::thread& thread : m_verifyThreads) {
+    if (thread.joinable()) thread.join();
+  }
+  m_verifyThreads.clear();
+}
+
+void DownloaderCurl::WakeVerifier() {
+  {
+    std::lock_guard<std::mutex> lock(m_verifyMutex);
+    ++m_verifyAsked;
+  }
+  m_verifyWake.notify_all();
+}
+
+void DownloaderCurl::RunVerifier() {
+  std::vector<std::uint8_t> buffer(kChunkSize);
+  std::uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(m_verifyMutex);
+      m_verifyWake.wait(lock, [&] { return m_verifyQuit.load() || m_verifyAsked != seen; });
+      if (m_verifyQuit.load()) return;
+      seen = m_verifyAsked;
+      ++m_verifyWorking;
+    }
+    while (!m_verifyQuit.load() && VerifyStep(buffer)) {
+    }
+    {
+      // Nothing was left after announcement `seen`: when this thread is the
+      // last one working and nothing came since, the verification is idle.
+      std::lock_guard<std::mutex> lock(m_verifyMutex);
+      --m_verifyWorking;
+      m_verifyAnswered = seen;
+    }
+    m_verifyWake.notify_all();
+  }
+}
+
+void DownloaderCurl::WaitForVerifier() {
+  std::unique_lock<std::mutex> lock(m_verifyMutex);
+  while ((m_verifyWorking > 0 || m_verifyAnswered != m_verifyAsked) && !m_verifyQuit.load() && m_running.load() &&
+         !m_stopped.load() && !m_closing.load()) {
+    m_verifyWake.wait_for(lock, kVerifyPoll);
+  }
+}
+
+bool DownloaderCurl::VerifyStep(std::vector<std::uint8_t>& buffer) {
+  VerifyWork work;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+    if (!TakeVerifyWork(work)) return false;
+  }
+  std::uint32_t length = 0;
+  const bool read = ReadChunk(work.file, work.chunk, buffer, length);
+  ::close(work.file);
+  // m_config does not change while this thread runs.
+  const bool matches = read && work.check && HasDigest(work.chunk) &&
+                       Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[work.chunk];
+  if (read && work.advance && (matches || !work.check)) work.prefix.Update(buffer.data(), length);
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  ApplyVerifyWork(work, read, matches);
+  return true;
+}
+
+bool DownloaderCurl::TakeVerifyWork(VerifyWork& work) {
+  if (!m_running.load() || m_stopped.load() || m_file.load() < 0) return false;
+  const auto chunks = static_cast<std::uint32_t>(m_chunkStates.size());
+  if (m_prefix < chunks && m_reading.count(m_prefix) == 0 && m_coverage.Complete(m_prefix) &&
+      m_chunkStates[m_prefix] != ChunkState::kBad) {
+    // The next chunk of the whole-file digest: checked on the same read when it is not yet.
+    work.chunk = m_prefix;
+    work.advance = true;
+    work.check = m_chunkStates[m_prefix] == ChunkState::kUnchecked;
+    work.prefix = m_prefixAt.back();
+    work.prefixEpoch = m_prefixEpoch;
+  } else {
+    // The check farthest from the whole-file digest, which comes from the
+    // front: the two meet halfway through what is left.
+    auto it = m_unchecked.rbegin();
+    while (it != m_unchecked.rend() && m_reading.count(*it) != 0) ++it;
+    if (it == m_unchecked.rend()) return false;
+    work.chunk = *it;
+    work.check = true;
+  }
+  work.generation = m_generations[work.chunk];
+  work.file = DuplicateFile(m_file.load());  // stays valid when the target is closed meanwhile
+  if (work.file < 0) return false;
+  m_reading.insert(work.chunk);
+  return true;
+}
+
+void DownloaderCurl::ApplyVerifyWork(VerifyWork& work, bool read, bool matches) {
+  const std::uint32_t chunk = work.chunk;
+  m_reading.erase(chunk);
+  if (!m_running.load() || chunk >= m_chunkStates.size() || work.generation != m_generations[chunk]) return;
+  // A chunk that cannot be read back counts as bad (it is fetched again),
+  // so that it is not read over and over.
+  if ((work.check && m_chunkStates[chunk] == ChunkState::kUnchecked) ||
+      (!read && m_chunkStates[chunk] != ChunkState::kBad)) {
+    m_unchecked.erase(chunk);
+    m_chunkStates[chunk] = matches ? ChunkState::kGood : ChunkState::kBad;
+    if (!matches) ChunkFoundBad(chunk);
+  }
+  const ChunkState state = m_chunkStates[chunk];
+  if (read && work.advance && work.prefixEpoch == m_prefixEpoch && m_prefix == chunk &&
+      (state == ChunkState::kGood || state == ChunkState::kNoDigest) && (matches || !work.check)) {
+    m_prefixAt.push_back(std::move(work.prefix));
+    ++m_prefix;
+  }
+}
+
+// ---- bad chunks while the download runs ----
+
+void DownloaderCurl::ChunkFoundBad(std::uint32_t chunk) {
+  if (!m_earlyChunkCheck.load()) return;  // the final check finds it
+  const std::set<std::string> writers = m_segments.ChunkWriters(chunk);
+  if (writers.size() == 1) m_segments.MarkSuspect(*writers.begin());
+  // After repeated bad copies the final check decides.
+  if (m_earlyRepairs[chunk] < kMaxEarlyRepairs) m_badChunks.insert(chunk);
+  StartEarlyRepairs();
+}
+
+void DownloaderCurl::StartEarlyRepairs() {
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  if (!m_running.load() || m_stopped.load()) return;
+  // A bad chunk waits until a good source is known and has shown some speed;
+  // every later write tries again.
+  for (auto it = m_badChunks.begin(); it != m_badChunks.end();) {
+    const std::uint32_t chunk = *it;
+    const std::uint32_t start = chunk * kChunkSize;
+    const std::uint32_t last = start + ChunkLength(chunk) - 1;
+    // Only a source known to be good: while every candidate wrote into the
+    // chunk and none is convicted, later chunks or the final check decide.
+    std::string url;
+    bool sure = false;
+    if (PickRepairSource(start, last, url, &sure) == nullptr || !sure) {
+      ++it;
+      continue;
+    }
+    it = m_badChunks.erase(it);
+    ++m_earlyRepairs[chunk];
+    WriteLog("Download_CheckChunk : chunk(%u) differs from its digest, fetching it again.", chunk);
+    m_repaired.store(true);
+    RepairData(start, last);
+  }
+}
+
+// ---- the final check ----
+
+void DownloaderCurl::FinishVerification() {
+  const std::uint32_t chunks = ChunkCount();
+  const int file = m_file.load();
+  if (file < 0 || m_chunkStates.size() != chunks) return;
+  std::vector<std::uint8_t> buffer;
+  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    if (m_chunkStates[chunk] != ChunkState::kUnchecked) continue;
+    m_unchecked.erase(chunk);
+    if (!HasDigest(chunk)) {
+      m_chunkStates[chunk] = ChunkState::kNoDigest;
+      continue;
+    }
+    // Incomplete chunks too (a download the dispatcher gave up): their bytes are what they are.
+    std::uint32_t length = 0;
+    const bool good = ReadChunk(file, chunk, buffer, length) &&
+                      Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[chunk];
+    m_chunkStates[chunk] = good ? ChunkState::kGood : ChunkState::kBad;
+  }
+  while (m_prefix < chunks &&
+         (m_chunkStates[m_prefix] == ChunkState::kGood || m_chunkStates[m_prefix] == ChunkState::kNoDigest)) {
+    std::uint32_t length = 0;
+    if (!ReadChunk(file, m_prefix, buffer, length)) break;
+    Md5 next = m_prefixAt.back();
+    next.Update(buffer.data(), length);
+    m_prefixAt.push_back(std::move(next));
+    ++m_prefix;
+  }
+}
+
+std::string DownloaderCurl::WholeFileDigest() {
+  const std::uint32_t chunks = ChunkCount();
+  if (m_prefix >= chunks) return m_prefixAt.back().Hex();
+  // A chunk differs from its digest: the whole-file digest still has the last
+  // word, over the file as it is.
+  Md5 whole = m_prefixAt.back();
+  std::vector<std::uint8_t> buffer;
+  for (std::uint32_t chunk = m_prefix; chunk < chunks; ++chunk) {
+    std::uint32_t length = 0;
+    if (!ReadChunk(m_file.load(), chunk, buffer, length)) return {};
+    whole.Update(buffer.data(), length);
+  }
+  return whole.Hex();
 }
 
 bool DownloaderCurl::CheckHash() {
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
-  if (!m_image) return false;
+  if (m_file.load() < 0) return false;
   const std::uint32_t total = m_totalSize.load();
-  char digest[64];
-  Md5Hex(m_image.get(), total, digest, sizeof(digest));
-  if (m_config.fileHash == digest) return true;
+  FinishVerification();
+  const std::string whole = WholeFileDigest();
+  if (!whole.empty() && m_config.fileHash == whole) return true;
   // A download that already stopped is only judged, never repaired.
   if (!m_running.load()) return false;
   m_badChunks.clear();  // this check finds and repairs every bad chunk itself
 
   // Chunks whose listed digest differs, as [start, end] ranges in chunk order.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> bad;
-  std::uint64_t offset = 0;
-  for (std::size_t i = 0; i < m_config.chunkHashes.size() && offset < total; ++i, offset += kChunkSize) {
-    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSize, total - offset));
-    if (!ChunkMatches(i, static_cast<std::uint32_t>(offset), length)) {
-      bad.emplace_back(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(offset + length - 1));
-      // A chunk that only one mirror wrote convicts that mirror.
-      const std::set<std::string> writers = m_segments.ChunkWriters(i);
-      if (writers.size() == 1) m_segments.MarkSuspect(*writers.begin());
-    }
+  const std::uint32_t listed = std::min<std::uint32_t>(static_cast<std::uint32_t>(m_config.chunkHashes.size()),
+                                                       ChunkCount());
+  for (std::uint32_t i = 0; i < listed; ++i) {
+    if (m_chunkStates[i] != ChunkState::kBad) continue;
+    const std::uint32_t offset = i * kChunkSize;
+    bad.emplace_back(offset, offset + ChunkLength(i) - 1);
+    // A chunk that only one mirror wrote convicts that mirror.
+    const std::set<std::string> writers = m_segments.ChunkWriters(i);
+    if (writers.size() == 1) m_segments.MarkSuspect(*writers.begin());
   }
 
   if (bad.empty()) {
@@ -100,6 +573,8 @@ bool DownloaderCurl::CheckHash() {
   if (noSource) EndFailed(DownloadResult::RepairFailError);
   return false;
 }
+
+// ---- repairs ----
 
 DownloadItem* DownloaderCurl::PickRepairSource(std::uint32_t start, std::uint32_t end, std::string& url, bool* sure) {
   DownloadItem* model = m_segments.Covering(start, end);
@@ -136,6 +611,7 @@ DownloadItem* DownloaderCurl::PickRepairSource(std::uint32_t start, std::uint32_
 }
 
 HRESULT DownloaderCurl::RepairData(std::uint32_t start, std::uint32_t end) {
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
   std::string url;
   DownloadItem* model = PickRepairSource(start, end, url);
   if (model == nullptr) {
@@ -145,47 +621,13 @@ HRESULT DownloaderCurl::RepairData(std::uint32_t start, std::uint32_t end) {
     return E_INVALIDARG;
   }
   SetRepairLink(url);
+  // The repaired chunks are complete again, and checked again, once the repair has stored them.
+  for (std::uint32_t chunk = start / kChunkSize; chunk <= end / kChunkSize; ++chunk) ReopenChunk(chunk);
   DownloadItem* item = AddSegment(*model, url, start, end, true);
   NoteReplacement(url);
   WriteLog("Download_RepairData : GetBestURL Info, start(%d), end(%d), ID(%d).", static_cast<int>(start),
            static_cast<int>(end), item->id);
   return BeginDownloadItem(item);
-}
-
-void DownloaderCurl::CheckCompletedChunks(std::uint32_t offset, std::uint32_t length) {
-  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
-  if (!m_earlyChunkCheck.load() || !m_image) return;
-  const std::uint32_t total = m_totalSize.load();
-  for (const std::uint32_t chunk : m_coverage.Add(offset, length)) {
-    if (chunk >= m_config.chunkHashes.size()) continue;  // no digest to check against
-    const std::uint32_t start = chunk * kChunkSize;
-    if (ChunkMatches(chunk, start, std::min(kChunkSize, total - start))) continue;
-    const std::set<std::string> writers = m_segments.ChunkWriters(chunk);
-    if (writers.size() == 1) m_segments.MarkSuspect(*writers.begin());
-    // After repeated bad copies the final check decides.
-    if (m_earlyRepairs[chunk] < kMaxEarlyRepairs) m_badChunks.insert(chunk);
-  }
-  // A bad chunk waits until a good source is known and has shown some speed;
-  // every later write tries again.
-  for (auto it = m_badChunks.begin(); it != m_badChunks.end();) {
-    const std::uint32_t chunk = *it;
-    const std::uint32_t start = chunk * kChunkSize;
-    const std::uint32_t last = start + std::min(kChunkSize, total - start) - 1;
-    // Only a source known to be good: while every candidate wrote into the
-    // chunk and none is convicted, later chunks or the final check decide.
-    std::string url;
-    bool sure = false;
-    if (PickRepairSource(start, last, url, &sure) == nullptr || !sure) {
-      ++it;
-      continue;
-    }
-    it = m_badChunks.erase(it);
-    ++m_earlyRepairs[chunk];
-    WriteLog("Download_CheckChunk : chunk(%u) differs from its digest, fetching it again.", chunk);
-    m_coverage.Reopen(chunk);
-    m_repaired.store(true);
-    RepairData(start, last);
-  }
 }
 
 }  // namespace orvane

@@ -10,16 +10,48 @@ namespace orvane {
 
 namespace {
 
-struct MdContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextFree>;
-
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 }  // namespace
+
+void Md5::Free::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+Md5::Md5() : context_(EVP_MD_CTX_new()) {
+  failed_ = !context_ || EVP_DigestInit_ex(context_.get(), EVP_md5(), nullptr) != 1;
+}
+
+Md5::Md5(const Md5& other) : context_(EVP_MD_CTX_new()), failed_(other.failed_) {
+  failed_ = failed_ || !context_ || !other.context_ || EVP_MD_CTX_copy_ex(context_.get(), other.context_.get()) != 1;
+}
+
+Md5& Md5::operator=(const Md5& other) {
+  if (this == &other) return *this;
+  if (!context_) context_.reset(EVP_MD_CTX_new());
+  failed_ = other.failed_ || !context_ || !other.context_ ||
+            EVP_MD_CTX_copy_ex(context_.get(), other.context_.get()) != 1;
+  return *this;
+}
+
+Md5::Md5(Md5&& other) noexcept = default;
+Md5& Md5::operator=(Md5&& other) noexcept = default;
+Md5::~Md5() = default;
+
+void Md5::Update(const void* data, std::size_t length) {
+  if (failed_ || length == 0) return;
+  failed_ = EVP_DigestUpdate(context_.get(), data, length) != 1;
+}
+
+std::string Md5::Hex() const {
+  if (failed_ || !context_) return {};
+  Md5 copy(*this);  // finishing a copy leaves this digest open
+  if (copy.failed_) return {};
+  unsigned char out[EVP_MAX_MD_SIZE] = {};
+  unsigned int outLength = 0;
+  if (EVP_DigestFinal_ex(copy.context_.get(), out, &outLength) != 1 || outLength != 16) return {};
+  return ToHex(out);
+}
 
 std::string Md5::ToHex(const unsigned char* digest16) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -41,19 +73,17 @@ std::string Md5::OfBuffer(const void* data, std::size_t length) {
 bool Md5::OfFile(const std::string& path, std::string& digest) {
   std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
-  MdContext context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return false;
+  Md5 md5;
   std::vector<unsigned char> block(1 << 20);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-    if (got > 0 && EVP_DigestUpdate(context.get(), block.data(), got) != 1) return false;
+    md5.Update(block.data(), got);
     if (got < block.size()) break;
   }
   if (std::ferror(file.get())) return false;
-  unsigned char out[EVP_MAX_MD_SIZE] = {};
-  unsigned int outLength = 0;
-  if (EVP_DigestFinal_ex(context.get(), out, &outLength) != 1 || outLength != 16) return false;
-  digest = ToHex(out);
+  const std::string text = md5.Hex();
+  if (text.empty()) return false;
+  digest = text;
   return true;
 }
 

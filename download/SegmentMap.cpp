@@ -126,6 +126,42 @@ std::optional<std::uint32_t> SegmentMap::SplitPoint(std::uint32_t position, std:
   return position + left / 2;
 }
 
+std::vector<SegmentMap::Range> SegmentMap::PlanPieces(const std::vector<Range>& runs, std::uint32_t planned) {
+  std::vector<Range> pieces;
+  std::uint64_t missing = 0;
+  for (const auto& [first, last] : runs) missing += std::uint64_t{last} - first + 1;
+  if (missing == 0) return pieces;
+  const std::uint64_t shares = std::clamp<std::uint64_t>(planned, 1, missing);
+  if (missing >= kFrontToBackBytes) {
+    // Front to back, so that the bytes before the earliest running piece are
+    // complete: the whole-file digest follows them during the download.
+    const std::uint64_t piece =
+        std::clamp<std::uint64_t>(missing / (shares * 4) / kChunkSize * kChunkSize, kChunkSize, kMaxPieceBytes);
+    for (const auto& [first, last] : runs) {
+      for (std::uint64_t start = first; start <= last; start += piece) {
+        pieces.emplace_back(static_cast<std::uint32_t>(start),
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(start + piece - 1, last)));
+      }
+    }
+    return pieces;
+  }
+  const std::uint64_t share = missing / shares;
+  std::size_t run = 0;
+  std::uint64_t position = runs.empty() ? 0 : runs[0].first;
+  for (std::uint64_t i = 0; i < shares; ++i) {
+    std::uint64_t length = i + 1 == shares ? missing - share * i : share;
+    while (length > 0 && run < runs.size()) {
+      const std::uint64_t inRun = std::uint64_t{runs[run].second} - position + 1;
+      const std::uint64_t taken = std::min(length, inRun);
+      pieces.emplace_back(static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(position + taken - 1));
+      length -= taken;
+      position += taken;
+      if (taken == inRun && ++run < runs.size()) position = runs[run].first;
+    }
+  }
+  return pieces;
+}
+
 void SegmentMap::SetAllStates(int state) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& [id, item] : items_) item->state = state;

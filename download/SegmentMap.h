@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "download/DownloadItem.h"
@@ -37,6 +38,29 @@ namespace orvane {
 //   transfers, repairs, final check); nothing starts after it.
 // - Every transfer speaks only http and https, redirects included; the
 //   target and the fetched descriptor are never written through a link.
+// - The target file is the image: no copy of the package is held in memory,
+//   so memory stays bounded at any package size. The file is reserved at full
+//   size before the first transfer (that reservation is the allocation that
+//   can fail with DownloadMallocError, as can a target that cannot be
+//   created), and the checks read it back one chunk at a time.
+// - Checks overlap the download: a verification thread checks each chunk as
+//   it completes and advances the whole-file digest over the complete chunks
+//   in package order (only over chunks that match their digest, or have
+//   none; a chunk written again rewinds it to that chunk), so the final check
+//   has little left to read. When the whole-file digest has to judge past a
+//   bad chunk, the final check reads the rest back.
+// - Packages with at least 64 MiB to fetch are cut into pieces of whole
+//   chunks (up to 8 MiB), more than there are transfers, taken front to back:
+//   a transfer that completes takes the next piece on its mirror. The
+//   complete bytes then grow from the front, where the whole-file digest can
+//   follow them. Smaller downloads keep the plain plan, one share per transfer.
+// - A target left by an interrupted run is resumed, not emptied: when it has
+//   the package's size but not its digest, every chunk is read back and those
+//   matching their digests are kept; only the others are fetched. A chunk is
+//   never kept without its digest: a descriptor listing none, or a file of
+//   another size, starts again from an empty file. The progress starts at the
+//   share kept. (So the target is read back, and a file with the wrong digest
+//   is not overwritten whole.)
 //
 // Timing of the dispatcher. The defaults are the production values; tests
 // shorten them so that stalls are handed over without waiting seconds.
@@ -138,6 +162,22 @@ class SegmentMap {
   // half of end - position, when that length is at least `minLength`.
   static std::optional<std::uint32_t> SplitPoint(std::uint32_t position, std::uint32_t end,
                                                  std::uint32_t minLength);
+
+  // Bytes [first, last] of the package, both inclusive.
+  using Range = std::pair<std::uint32_t, std::uint32_t>;
+  // When this much is missing, the package is fetched front to back in pieces.
+  static constexpr std::uint32_t kFrontToBackBytes = 64 * kChunkSize;
+  static constexpr std::uint32_t kMaxPieceBytes = 8 * kChunkSize;
+  // The plan rule: the pieces in which `planned` transfers fetch the missing
+  // ranges `runs` (ascending, disjoint), in package order. Transfers start on
+  // the first `planned` pieces; each later piece waits for a transfer to end.
+  // - Less than kFrontToBackBytes missing: the missing bytes are cut into
+  //   `planned` even shares in order, the last taking the remainder; a share
+  //   that spans two runs is one piece per run. For a single run this is the
+  //   plain segmented plan: exactly `planned` pieces.
+  // - Otherwise: pieces of whole chunks, about a quarter of an even share and
+  //   at most kMaxPieceBytes, none spanning two runs.
+  static std::vector<Range> PlanPieces(const std::vector<Range>& runs, std::uint32_t planned);
 
  private:
   // What a mirror has shown: its slowest first byte and its longest gap.

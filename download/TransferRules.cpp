@@ -59,7 +59,7 @@ CURLcode PerformTransfer(CURL* curl, const std::string& url, const char* context
   return result;
 }
 
-int OpenOutputFile(const std::string& path, int& error) {
+int OpenOutputFile(const std::string& path, int& error, bool keepContent) {
   // In the desktop user's home the file is made as that user.
   const platform::UserFileScope scope(path);
   if (!scope.Ok()) {
@@ -68,7 +68,7 @@ int OpenOutputFile(const std::string& path, int& error) {
   }
   // No O_TRUNC here: the file is emptied only once it is known to be a regular
   // file. O_NONBLOCK keeps a FIFO planted in its place from blocking the open.
-  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (file < 0) {
     error = errno;
     return -1;
@@ -81,7 +81,7 @@ int OpenOutputFile(const std::string& path, int& error) {
   }
   const int flags = ::fcntl(file, F_GETFL);
   if (flags >= 0) ::fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
-  if (::ftruncate(file, 0) != 0) {
+  if (!keepContent && ::ftruncate(file, 0) != 0) {
     error = errno;
     ::close(file);
     return -1;

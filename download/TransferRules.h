@@ -38,9 +38,10 @@ bool IsCertificateRefused(int result);
 // `context` null: nothing is logged.
 CURLcode PerformTransfer(CURL* curl, const std::string& url, const char* context, const char* consequence);
 
-// Opens `path` for writing, created or emptied. A symbolic link, a folder or
-// anything else that is no regular file is refused (nothing is truncated
-// through it). Returns the descriptor, or -1 with `error` set to the errno.
-int OpenOutputFile(const std::string& path, int& error);
+// Opens `path` for reading and writing, created, and emptied unless
+// `keepContent`. A symbolic link, a folder or anything else that is no regular
+// file is refused (nothing is truncated through it). Returns the descriptor,
+// or -1 with `error` set to the errno.
+int OpenOutputFile(const std::string& path, int& error, bool keepContent = false);
 
 }  // namespace orvane

@@ -55,6 +55,22 @@ TEST(ChunkCoverageTest, ReopenedChunkCompletesAgainOnlyWhenRefilled) {
   EXPECT_FALSE(coverage.Complete(7));
 }
 
+// Chunks kept from an earlier download count as complete; writes into them
+// complete nothing, and the chunks around them complete as usual.
+TEST(ChunkCoverageTest, ChunkMarkedCompleteIsNotReportedByWrites) {
+  ChunkCoverage coverage;
+  coverage.Reset(250, 100);
+  coverage.Add(120, 10);
+  coverage.MarkComplete(1);
+  coverage.MarkComplete(9);  // no such chunk: nothing happens
+  EXPECT_TRUE(coverage.Complete(1));
+  EXPECT_FALSE(coverage.Complete(9));
+  EXPECT_EQ(coverage.Add(50, 200), (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(coverage.Add(0, 50), std::vector<std::uint32_t>{0});
+  coverage.Reopen(1);
+  EXPECT_EQ(coverage.Add(100, 100), std::vector<std::uint32_t>{1});  // nothing was left of the marked bytes
+}
+
 TEST(ChunkCoverageTest, EmptyPackageHasNoChunks) {
   ChunkCoverage coverage;
   coverage.Reset(0, 100);

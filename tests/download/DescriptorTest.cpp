@@ -162,6 +162,27 @@ TEST(DescriptorMd5Test, DigestsAreUpperCaseHexOverBufferAndFile) {
   EXPECT_EQ(digest, "kept");
 }
 
+// A digest in progress gives the text of what it has so far and goes on;
+// a copy goes on apart from its original.
+TEST(DescriptorMd5Test, DigestInProgressCanBeReadAndCopied) {
+  std::string data(2 * 1048576 + 5, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + (i >> 11));
+  Md5 md5;
+  EXPECT_EQ(md5.Hex(), Md5::OfBuffer("", 0));
+  md5.Update(data.data(), 1048576);
+  EXPECT_EQ(md5.Hex(), Md5::OfBuffer(data.data(), 1048576));
+  Md5 copy = md5;
+  md5.Update(data.data() + 1048576, data.size() - 1048576);
+  EXPECT_EQ(md5.Hex(), Md5::OfBuffer(data.data(), data.size()));
+  EXPECT_EQ(copy.Hex(), Md5::OfBuffer(data.data(), 1048576));
+  copy.Update(data.data() + 1048576, 3);
+  EXPECT_EQ(copy.Hex(), Md5::OfBuffer(data.data(), 1048579));
+  copy = md5;
+  EXPECT_EQ(copy.Hex(), md5.Hex());
+  Md5 moved = std::move(copy);
+  EXPECT_EQ(moved.Hex(), Md5::OfBuffer(data.data(), data.size()));
+}
+
 // ---- reading a descriptor ----
 
 struct LoadCase {

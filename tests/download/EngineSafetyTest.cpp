@@ -2,12 +2,17 @@
 // a write the disk refuses, URLs of other schemes, links planted at the
 // target, and the bookkeeping the report reads (CDN used, threads per URL).
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tests/download/DownloaderTestSupport.h"
@@ -20,17 +25,15 @@ using namespace std::chrono_literals;
 
 // ---- a write the disk refuses ----
 
-// Runs `body` in a child process whose file size limit is `limitBytes` (with
-// SIGXFSZ ignored, so writes past it fail with EFBIG) and returns its exit
-// status, or -1 when it did not end within `timeoutMs`.
-template <typename Body>
-int RunWithFileSizeLimit(rlim_t limitBytes, int timeoutMs, Body body) {
+// Runs `body` in a child process after `setUp` (which returns 0, or an exit
+// status that ends the child at once) and returns the child's exit status, or
+// -1 when it did not end within `timeoutMs`.
+template <typename SetUp, typename Body>
+int RunInChild(int timeoutMs, SetUp setUp, Body body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{limitBytes, limitBytes};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(90);
-    ::_exit(body());
+    const int status = setUp();
+    ::_exit(status != 0 ? status : body());
   }
   if (pid < 0) return -2;
   for (int waited = 0; waited < timeoutMs; waited += 20) {
@@ -43,6 +46,87 @@ int RunWithFileSizeLimit(rlim_t limitBytes, int timeoutMs, Body body) {
   return -1;
 }
 
+// Same, in a child whose file size limit is `limitBytes` (with SIGXFSZ
+// ignored, so writes past it fail with EFBIG).
+template <typename Body>
+int RunWithFileSizeLimit(rlim_t limitBytes, int timeoutMs, Body body) {
+  return RunInChild(
+      timeoutMs,
+      [limitBytes] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{limitBytes, limitBytes};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 90;
+      },
+      body);
+}
+
+// The target is reserved at full size before the first transfer: a file size
+// limit below the package fails the start with DownloadMallocError, and no
+// package byte is asked of any mirror.
+TEST(DownloadWriteTest, TargetThatCannotHoldThePackageFailsBeforeAnyTransfer) {
+  LogCapture log;
+  MirrorSet set(4 * 1048576 + 11);
+  ASSERT_TRUE(set.Ok());
+  MirrorFixture* a = set.Add({});
+  ASSERT_NE(a, nullptr);
+  const int outcome = RunWithFileSizeLimit(1048576, 30000, [&] {
+    ListedMirrorEngine engine;
+    engine.mirrors = {a->Url("/download/pkg.exe")};
+    if (engine.BeginDownload(set.Config(2)) != E_POINTER) return 1;
+    if (engine.GetResultString() != "DownloadMallocError") return 2;
+    if (engine.IsDownloading() || !engine.Segments().empty()) return 3;
+    if (!LogCapture::Contains("Download_BeginDownload : the target cannot hold 4194315 bytes: File too large.")) {
+      return 4;
+    }
+    return 0;
+  });
+  EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..4: the check that failed";
+  for (const MirrorRequest& request : a->Requests()) EXPECT_NE(request.method, "GET") << request.path;
+  EXPECT_EQ(ReadWholeFile(set.Target()), "");
+}
+
+// A full file system: the child mounts a 1 MiB tmpfs over a folder in a
+// mount namespace of its own (as root), and the target is put there.
+TEST(DownloadWriteTest, TargetOnAFullFileSystemFailsBeforeAnyTransfer) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs in a private mount namespace needs root";
+  LogCapture log;
+  MirrorSet set(4 * 1048576 + 11);
+  ASSERT_TRUE(set.Ok());
+  MirrorFixture* a = set.Add({});
+  ASSERT_NE(a, nullptr);
+  const std::string small = set.Home().Path("small");
+  ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+  const int outcome = RunInChild(
+      30000,
+      [&] {
+        if (::unshare(CLONE_NEWNS) != 0) return 90;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 91;
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) return 92;
+        return 0;
+      },
+      [&] {
+        ListedMirrorEngine engine;
+        engine.mirrors = {a->Url("/download/pkg.exe")};
+        DownloadConfig config = set.Config(2);
+        config.targetPath = small + "/package.exe";
+        if (engine.BeginDownload(config) != E_POINTER) return 1;
+        if (engine.GetResultString() != "DownloadMallocError") return 2;
+        if (engine.IsDownloading() || !engine.Segments().empty()) return 3;
+        if (!LogCapture::Contains("the target cannot hold 4194315 bytes: No space left on device.")) return 4;
+        struct stat info {};
+        if (::stat(config.targetPath.c_str(), &info) != 0 || info.st_size != 0 || info.st_blocks != 0) return 5;
+        return 0;
+      });
+  if (outcome >= 90 && outcome <= 92) {
+    GTEST_SKIP() << "no private mount namespace with a tmpfs here (step " << outcome << ")";
+  }
+  EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..5: the check that failed";
+  for (const MirrorRequest& request : a->Requests()) EXPECT_NE(request.method, "GET") << request.path;
+}
+
+// A write the file refuses halfway ends the download as failed. The target
+// here is an earlier run's, of full size with its first chunk right, so the
+// reservation has nothing to add and the writes past 1 MiB hit the limit.
 TEST(DownloadWriteTest, TargetTheDiskRefusesEndsTheDownloadAsFailed) {
   LogCapture log;
   MirrorSet set(4 * 1048576 + 11);
@@ -50,6 +134,9 @@ TEST(DownloadWriteTest, TargetTheDiskRefusesEndsTheDownloadAsFailed) {
   MirrorFixture* a = set.Add({});
   MirrorFixture* b = set.Add({});
   ASSERT_TRUE(a && b);
+  std::string earlier = ReadWholeFile(set.Package().path);
+  std::fill(earlier.begin() + 1048576, earlier.end(), '\0');
+  WriteWholeFile(set.Target(), earlier);
   // Exit codes of the child: 0 all held, else the first check that did not.
   const int outcome = RunWithFileSizeLimit(1048576, 30000, [&] {
     TimingScope timing(FastTiming(100));
@@ -65,9 +152,10 @@ TEST(DownloadWriteTest, TargetTheDiskRefusesEndsTheDownloadAsFailed) {
     if (engine.IsDownloading()) return 6;
     if (!LogCapture::Contains("Download_WriteData : writing") || !LogCapture::Contains("File too large")) return 7;
     if (notes.Count(4) != 1 || notes.Count(5) != 0) return 8;
+    if (!LogCapture::Contains("Download_BeginDownload : kept 1 of 5 chunks of an earlier download.")) return 9;
     return 0;
   });
-  EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..8: the check that failed";
+  EXPECT_EQ(outcome, 0) << "-1: no end within 30 s; 1..9: the check that failed";
 }
 
 // ---- schemes ----
@@ -193,6 +281,7 @@ TEST(DownloadThreadsTest, ThePlanAndTheGetterShareOneValue) {
   ASSERT_NE(mirror, nullptr);
   for (const auto& [configured, used] : {std::pair{3, 3}, std::pair{0, 2}, std::pair{11, 2}}) {
     SCOPED_TRACE(configured);
+    std::remove(set.Target().c_str());  // the package left there by the last round would be taken as it is
     Notifications notes;
     ListedMirrorEngine engine;
     engine.mirrors = {mirror->Url("/download/a.exe"), mirror->Url("/download/b.exe")};

@@ -58,6 +58,7 @@ class ListedMirrorEngine : public DownloaderCurl {
 
   using DownloaderCurl::IsMirrorPenalized;
   using DownloaderCurl::SweepCount;
+  using DownloaderCurl::WholeDigestChunks;
 
   std::map<int, DownloadItem> Segments() const {
     DownloadStatus status;

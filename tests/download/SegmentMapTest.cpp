@@ -181,5 +181,53 @@ TEST(SegmentMapTest, ChunkWritersRecordEveryMirrorThatStoredBytes) {
   EXPECT_TRUE(map.ChunkWriters(9).empty());
 }
 
+// ---- the plan rule ----
+
+constexpr std::uint32_t kMiB = 1048576;
+
+struct PieceCase {
+  const char* name;
+  std::vector<SegmentMap::Range> runs;
+  std::uint32_t planned;
+  std::vector<SegmentMap::Range> pieces;
+};
+
+TEST(SegmentPlanPiecesTest, CutsTheMissingRangesInPackageOrder) {
+  const std::uint32_t embedded = 20377688;
+  const std::uint32_t large = 256 * kMiB;
+  std::vector<SegmentMap::Range> tenEven;
+  for (std::uint32_t i = 0; i < 10; ++i) {
+    tenEven.emplace_back(i * 2037768, i == 9 ? embedded - 1 : i * 2037768 + 2037767);
+  }
+  std::vector<SegmentMap::Range> sixMiB;
+  for (std::uint32_t start = 0; start < large; start += 6 * kMiB) {
+    sixMiB.emplace_back(start, std::min(start + 6 * kMiB, large) - 1);
+  }
+  std::vector<SegmentMap::Range> aroundAHole = {{0, kMiB - 1}};
+  for (std::uint32_t start = 5 * kMiB; start < 100 * kMiB; start += 8 * kMiB) {
+    aroundAHole.emplace_back(start, std::min(start + 8 * kMiB, 100 * kMiB) - 1);
+  }
+  const PieceCase rows[] = {
+      {"the whole embedded package, ten shares", {{0, embedded - 1}}, 10, tenEven},
+      {"three bytes, one-byte shares", {{0, 2}}, 5, {{0, 0}, {1, 1}, {2, 2}}},
+      {"one missing chunk, one transfer", {{7 * kMiB, 8 * kMiB - 1}}, 1, {{7 * kMiB, 8 * kMiB - 1}}},
+      {"two runs, one transfer: one piece each",
+       {{kMiB, 2 * kMiB - 1}, {19 * kMiB, embedded - 1}},
+       1,
+       {{kMiB, 2 * kMiB - 1}, {19 * kMiB, embedded - 1}}},
+      {"two runs, two shares cut across them",
+       {{0, 2 * kMiB - 1}, {5 * kMiB, 6 * kMiB - 1}},
+       2,
+       {{0, 3 * kMiB / 2 - 1}, {3 * kMiB / 2, 2 * kMiB - 1}, {5 * kMiB, 6 * kMiB - 1}}},
+      {"large: pieces of six chunks, front to back", {{0, large - 1}}, 10, sixMiB},
+      {"large with a hole: pieces of at most eight chunks", {{0, kMiB - 1}, {5 * kMiB, 100 * kMiB - 1}}, 2,
+       aroundAHole},
+      {"nothing missing", {}, 4, {}},
+  };
+  for (const PieceCase& row : rows) {
+    EXPECT_EQ(SegmentMap::PlanPieces(row.runs, row.planned), row.pieces) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvane

@@ -78,9 +78,11 @@ TEST(SegmentStartTest, EmptyPackageIsRefusedAndTinyOneGetsOneByteSegments) {
   EXPECT_TRUE(set.TargetMatches());
 }
 
-// A target that cannot be opened leaves the download to the image alone.
-TEST(SegmentStartTest, UnopenableTargetStillDownloadsIntoTheImage) {
+// The target file is the package's only copy: one that cannot be created
+// fails the start with DownloadMallocError before any transfer.
+TEST(SegmentStartTest, UnopenableTargetFailsBeforeAnyTransfer) {
   TimingScope timing(FastTiming(100));
+  LogCapture log;
   MirrorSet set(2 * 1048576 + 17);
   ASSERT_TRUE(set.Ok());
   MirrorFixture* mirror = set.Add({});
@@ -92,14 +94,13 @@ TEST(SegmentStartTest, UnopenableTargetStillDownloadsIntoTheImage) {
   DownloadConfig config = set.Config(2);
   config.targetPath = set.Home().Path("missing/folder/package.exe");
 
-  ASSERT_EQ(engine.BeginDownload(config), S_OK);
-  EXPECT_EQ(notes.WaitEnd(), 5);
-  EXPECT_EQ(engine.GetDownloadState(), 5);
-  // The planned two segments (a split may follow when one ends first).
-  const std::map<int, DownloadItem> items = engine.Segments();
-  ASSERT_GE(items.size(), 2u);
-  EXPECT_EQ(items.at(0).rangeStart, 0u);
-  EXPECT_EQ(items.at(1).rangeStart, 1048584u);
+  EXPECT_EQ(engine.BeginDownload(config), E_POINTER);
+  EXPECT_EQ(engine.GetResultString(), "DownloadMallocError");
+  EXPECT_FALSE(engine.IsDownloading());
+  EXPECT_TRUE(engine.Segments().empty());
+  EXPECT_TRUE(log.HasLine("Download_BeginDownload : the target cannot be created: No such file or directory."));
+  EXPECT_EQ(notes.WaitEnd(300), 0);
+  for (const MirrorRequest& request : mirror->Requests()) EXPECT_NE(request.method, "GET") << request.path;
   EXPECT_EQ(ReadWholeFile(config.targetPath), "");
 }
 
