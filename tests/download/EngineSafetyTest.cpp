@@ -272,9 +272,10 @@ TEST(DownloadLinkTest, LinkAtTheDescriptorFileIsRefusedAndItsFileKept) {
 // ---- threads per URL ----
 
 // The plan and GetThreadsPerUrl read one value: the descriptor's (2 when out
-// of range), or 5 when the CDN is alone.
+// of range), or 5 when the CDN is alone. No sweep: a segment that completes at
+// once would otherwise let the dispatcher split another before the count is read.
 TEST(DownloadThreadsTest, ThePlanAndTheGetterShareOneValue) {
-  TimingScope timing(FastTiming(60000));
+  TimingScope timing(NoSweepTiming());
   MirrorSet set(3000000);
   ASSERT_TRUE(set.Ok());
   MirrorFixture* mirror = set.Add({});
