@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,7 +308,10 @@ TEST_F(SetupRunTest, SilentInstallPutsTheProductInPlace) {
 
   const std::string log = Log();
   EXPECT_NE(log.find("Run Install Params: /install  /add_plan /new"), std::string::npos) << log;
-  EXPECT_EQ(DemoRecord().rfind("/install|/add_plan|/new|/time:", 0), 0u) << DemoRecord();
+  // The download's duration follows as "/time:N" only when it took a whole
+  // second or more, which a fast loopback download may not.
+  EXPECT_TRUE(std::regex_match(DemoRecord(), std::regex(R"(/install\|/add_plan\|/new(\|/time:[1-9][0-9]*)?\n)")))
+      << DemoRecord();
   // The marker that makes the folder ours goes in before any payload file.
   ASSERT_NE(log.find("Write install marker."), std::string::npos);
   EXPECT_LT(log.find("Write install marker."), log.find("Begin unpack file."));
