@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -310,8 +309,14 @@ TEST_F(SetupRunTest, SilentInstallPutsTheProductInPlace) {
   EXPECT_NE(log.find("Run Install Params: /install  /add_plan /new"), std::string::npos) << log;
   // The download's duration follows as "/time:N" only when it took a whole
   // second or more, which a fast loopback download may not.
-  EXPECT_TRUE(std::regex_match(DemoRecord(), std::regex(R"(/install\|/add_plan\|/new(\|/time:[1-9][0-9]*)?\n)")))
-      << DemoRecord();
+  const std::string record = DemoRecord();
+  const std::string parameters = "/install|/add_plan|/new";
+  const std::string duration = record.substr(std::min(record.size(), parameters.size()));
+  EXPECT_EQ(record.substr(0, parameters.size()), parameters) << record;
+  EXPECT_TRUE(duration == "\n" || (duration.rfind("|/time:", 0) == 0 && duration.size() > 8 && duration[7] != '0' &&
+                                   duration.find_first_not_of("0123456789", 7) == duration.size() - 1 &&
+                                   duration.back() == '\n'))
+      << record;
   // The marker that makes the folder ours goes in before any payload file.
   ASSERT_NE(log.find("Write install marker."), std::string::npos);
   EXPECT_LT(log.find("Write install marker."), log.find("Begin unpack file."));
