@@ -67,4 +67,35 @@ bool ChunkCoverage::Complete(std::uint32_t chunk) const {
   return chunk < chunks_.size() && chunks_[chunk].complete;
 }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ChunkCoverage::PartialRuns() const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (const Chunk& chunk : chunks_) {
+    if (chunk.complete) continue;
+    for (const auto& run : chunk.stored) runs.push_back(run);
+  }
+  return runs;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> ChunkCoverage::MissingRuns() const {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> gaps;
+  auto addGap = [&gaps](std::uint32_t from, std::uint32_t to) {
+    if (from >= to) return;
+    if (!gaps.empty() && gaps.back().second == from) {
+      gaps.back().second = to;
+    } else {
+      gaps.emplace_back(from, to);
+    }
+  };
+  for (const Chunk& chunk : chunks_) {
+    if (chunk.complete) continue;
+    std::uint32_t at = chunk.start;
+    for (const auto& [from, to] : chunk.stored) {
+      addGap(at, from);
+      at = to;
+    }
+    addGap(at, chunk.end);
+  }
+  return gaps;
+}
+
 }  // namespace orvane

@@ -5,6 +5,7 @@
 // under its file lock.
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -22,6 +23,10 @@ class ChunkCoverage {
   // Records chunk `chunk` as complete without a write (kept from an earlier download).
   void MarkComplete(std::uint32_t chunk);
   bool Complete(std::uint32_t chunk) const;
+  // Byte runs [from, to) stored in the chunks not yet complete, ascending.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> PartialRuns() const;
+  // Byte runs [from, to) not yet stored, ascending, touching runs merged.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> MissingRuns() const;
   std::uint32_t ChunkCount() const { return static_cast<std::uint32_t>(chunks_.size()); }
 
  private:

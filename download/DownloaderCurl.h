@@ -322,8 +322,15 @@ class DownloaderCurl : public IDownloader {
   bool ReadEarlierDownload(int file, EarlierDownload& earlier);
   // Digest text of the whole target, read back ("" when it cannot be read).
   std::string ReadWholeDigest(int file);
-  // Byte ranges of the chunks not yet complete, merged, ascending (file lock).
+  // Byte ranges not yet stored, merged, ascending (file lock).
   std::vector<SegmentMap::Range> MissingRanges() const;
+  // The progress record (download/ProgressRecord.h) of the partly written
+  // chunks: read at resume (the bytes it gives back), saved at most every
+  // kRecordPeriodMs while bytes arrive, removed once the download ended well.
+  static constexpr std::uint32_t kRecordPeriodMs = 250;
+  std::uint32_t KeepRecordedRuns(const DownloadConfig& config);
+  void SaveProgressRecord();
+  void RemoveProgressRecord();
 
   // The verification threads: take chunks to read back until told to quit.
   // Two, so that the whole-file digest (one chunk after the other, from the
@@ -394,6 +401,8 @@ class DownloaderCurl : public IDownloader {
   std::vector<Md5> m_prefixAt;
   std::uint64_t m_prefixEpoch = 0;       // rewinds of the whole-file digest
   std::uint32_t m_keptBytes = 0;         // bytes kept from an earlier download
+  std::string m_recordPath;              // the progress record; "" when none is kept
+  std::uint32_t m_recordSavedAt = 0;     // tick of its last save
   std::deque<SegmentMap::Range> m_pending;  // planned pieces no transfer has taken yet, in order
   // The verification threads and their wake-ups (m_verifyMutex; taken after
   // the file lock, never before).

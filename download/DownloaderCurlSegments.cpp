@@ -365,6 +365,7 @@ std::size_t DownloaderCurl::OnSegmentData(DownloadItem* item, const char* data, 
   m_segments.NoteWrite(item->url, static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(n));
   if (n > 0 && written == n && m_running.load()) {
     NoteStored(static_cast<std::uint32_t>(position), static_cast<std::uint32_t>(n));
+    SaveProgressRecord();
     if (!m_badChunks.empty()) StartEarlyRepairs();
   }
 
@@ -442,6 +443,7 @@ void DownloaderCurl::CheckFinish(DownloadItem* item) {
   if (m_file.load() >= 0 && m_running.load() && CheckHash() && !m_stopped.load()) {
     WriteLog("Download_CheckFinish : Finish download.");
     CloseFile();
+    RemoveProgressRecord();
     m_state.store(kDownloadFinished);
     m_running.store(false);
     StopDispatcherWait();
@@ -507,6 +509,7 @@ void DownloaderCurl::Dispatch() {
   if (CheckHash()) {
     WriteLog("Download_Dispatch : CheckHash download succeeded.");
     CloseFile();
+    RemoveProgressRecord();
     m_state.store(kDownloadFinished);
     m_running.store(false);
     Notify(kNotifyFinished, m_downloadedSize.load(), static_cast<long>(m_totalSize.load()));

@@ -27,6 +27,8 @@
 #include "app/Log.h"
 #include "download/DownloaderCurl.h"
 #include "download/Md5.h"
+#include "download/ProgressRecord.h"
+#include "platform/Clock.h"
 #include "download/TransferRules.h"
 
 namespace orvane {
@@ -103,6 +105,9 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
     ResetVerification(m_coverage.ChunkCount());
     m_keptBytes = 0;
     m_pending.clear();
+    // Without chunk digests nothing of an earlier run is kept, so nothing is recorded.
+    m_recordPath = config.chunkHashes.empty() ? std::string() : ProgressRecord::PathFor(config.targetPath);
+    m_recordSavedAt = platform::GetTickCount32();
     int error = 0;
     m_file = OpenOutputFile(config.targetPath, error, true);
     WriteLog("Download_BeginDownload : OpenFile(%d), FileSize(%d), Mutex(%d), File(%s).", m_file.load(),
@@ -151,6 +156,7 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
         WriteLog("Download_BeginDownload : kept %u of %u chunks of an earlier download.", earlier.keptCount,
                  ChunkCount());
         CloseFile();
+        RemoveProgressRecord();
         m_totalSize.store(0);
         EndAlreadyPresent();
         return S_FALSE;
@@ -179,11 +185,41 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
       m_coverage.MarkComplete(chunk);
       m_chunkStates[chunk] = ChunkState::kGood;
     }
-    m_keptBytes = earlier.keptBytes;
+    m_keptBytes = earlier.keptBytes + KeepRecordedRuns(config);
     // The verification threads add the kept chunks to the whole-file digest
     // while the rest arrives.
+  } else if (!m_recordPath.empty()) {
+    ProgressRecord::Remove(m_recordPath);  // a record of another file's bytes
   }
   return S_OK;
+}
+
+std::uint32_t DownloaderCurl::KeepRecordedRuns(const DownloadConfig& config) {
+  if (m_recordPath.empty()) return 0;
+  const auto total = static_cast<std::uint32_t>(config.size);
+  for (const auto& [from, to] : ProgressRecord::Load(m_recordPath, total, config.fileHash)) {
+    // A chunk the record says is whole did not match its digest: fetched again whole.
+    for (const std::uint32_t chunk : m_coverage.Add(from, to - from)) m_coverage.Reopen(chunk);
+  }
+  std::uint32_t bytes = 0;
+  for (const auto& [from, to] : m_coverage.PartialRuns()) bytes += to - from;
+  if (bytes > 0) {
+    WriteLog("Download_BeginDownload : kept %u bytes of an earlier download in partly written chunks.", bytes);
+  }
+  return bytes;
+}
+
+void DownloaderCurl::SaveProgressRecord() {
+  if (m_recordPath.empty()) return;
+  const std::uint32_t now = platform::GetTickCount32();
+  if (now - m_recordSavedAt < kRecordPeriodMs) return;
+  m_recordSavedAt = now;
+  ProgressRecord::Save(m_recordPath, m_totalSize.load(), m_config.fileHash, m_coverage.PartialRuns());
+}
+
+void DownloaderCurl::RemoveProgressRecord() {
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  if (!m_recordPath.empty()) ProgressRecord::Remove(m_recordPath);
 }
 
 bool DownloaderCurl::ReadEarlierDownload(int file, EarlierDownload& earlier) {
@@ -229,17 +265,7 @@ std::string DownloaderCurl::ReadWholeDigest(int file) {
 
 std::vector<SegmentMap::Range> DownloaderCurl::MissingRanges() const {
   std::vector<SegmentMap::Range> ranges;
-  const std::uint32_t chunks = m_coverage.ChunkCount();
-  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
-    if (m_coverage.Complete(chunk)) continue;
-    const std::uint32_t start = chunk * kChunkSize;
-    const std::uint32_t last = start + ChunkLength(chunk) - 1;
-    if (!ranges.empty() && ranges.back().second + 1 == start) {
-      ranges.back().second = last;
-    } else {
-      ranges.emplace_back(start, last);
-    }
-  }
+  for (const auto& [from, to] : m_coverage.MissingRuns()) ranges.emplace_back(from, to - 1);
   return ranges;
 }
 

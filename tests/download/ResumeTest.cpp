@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "download/Md5.h"
 #include "tests/download/DownloaderTestSupport.h"
 #include "tests/download/SegmentHarness.h"
@@ -48,7 +50,18 @@ struct ResumeCase {
   bool chunkDigests;     // the descriptor lists them
   Ranges fetched;        // what the mirror serves this time
   int kept;              // chunks the log says were kept; -1: no such line (started again)
+  // The progress record the earlier run left beside the target ("" none), and
+  // the bytes of partly written chunks the log then says were kept.
+  std::string record = "";
+  long long partlyKept = 0;
 };
+
+// A progress record for the test package listing `runs`.
+std::string RecordOf(const TestPackage& package, const std::vector<std::pair<long long, long long>>& runs) {
+  std::string text = "orvane-runs 1 " + std::to_string(kSize) + " " + package.wholeMd5 + "\n";
+  for (const auto& [from, to] : runs) text += std::to_string(from) + " " + std::to_string(to) + "\n";
+  return text;
+}
 
 void Flip(std::string& bytes, long long offset) { bytes[offset] = static_cast<char>(~bytes[offset]); }
 
@@ -65,6 +78,15 @@ std::vector<ResumeCase> ResumeCases() {
       {"NothingMatches", [](std::string& b) { std::fill(b.begin(), b.end(), '\0'); }, true, {{0, kSize - 1}}, 0},
       {"WrongSize", [](std::string& b) { b.pop_back(); }, true, {{0, kSize - 1}}, -1},
       {"NoChunkDigests", [](std::string& b) { Flip(b, 2 * kChunk + 100); }, false, {{0, kSize - 1}}, -1},
+      // Interrupted in chunk 3 with its first 4096 bytes in the record: only
+      // the bytes after them are fetched, and chunk 3's digest judges it whole.
+      {"PartlyWrittenChunkInTheRecord",
+       [](std::string& b) { std::fill(b.begin() + 3 * kChunk + 4096, b.end(), '\0'); }, true,
+       {{3 * kChunk + 4096, kSize - 1}}, 3, "runs:0-3c+4096", 4096},
+      // A record of another package (another digest) is not read.
+      {"RecordOfAnotherPackage",
+       [](std::string& b) { std::fill(b.begin() + 3 * kChunk + 4096, b.end(), '\0'); }, true,
+       {{3 * kChunk, kSize - 1}}, 3, "other", 0},
   };
 }
 
@@ -84,6 +106,12 @@ TEST_P(DownloadResumeTest, KeepsTheChunksThatMatchAndFetchesTheRest) {
   std::string earlier = package;
   row.leave(earlier);
   WriteWholeFile(set.Target(), earlier);
+  if (row.record == "runs:0-3c+4096") WriteWholeFile(set.Target() + ".runs", RecordOf(set.Package(), {{0, 3 * kChunk + 4096}}));
+  if (row.record == "other") {
+    TestPackage other = set.Package();
+    other.wholeMd5 = "0123456789ABCDEF0123456789ABCDEF";
+    WriteWholeFile(set.Target() + ".runs", RecordOf(other, {{0, 3 * kChunk + 4096}}));
+  }
 
   TestPackage described = set.Package();
   if (!row.chunkDigests) described.chunkMd5.clear();
@@ -104,7 +132,13 @@ TEST_P(DownloadResumeTest, KeepsTheChunksThatMatchAndFetchesTheRest) {
   for (const auto& [first, last] : row.fetched) expectedBytes += last - first + 1;
   EXPECT_EQ(mirror->PackageBytesSent(), expectedBytes);
 
-  const std::vector<std::string> keptLines = log.StartingWith("Download_BeginDownload : kept");
+  std::vector<std::string> keptLines = log.StartingWith("Download_BeginDownload : kept");
+  const std::string partlyLine = "Download_BeginDownload : kept " + std::to_string(row.partlyKept) +
+                                 " bytes of an earlier download in partly written chunks.";
+  const auto partly = std::find(keptLines.begin(), keptLines.end(), partlyLine);
+  EXPECT_EQ(partly != keptLines.end(), row.partlyKept > 0) << ::testing::PrintToString(keptLines);
+  if (partly != keptLines.end()) keptLines.erase(partly);
+  EXPECT_NE(::access((set.Target() + ".runs").c_str(), F_OK), 0);  // the record goes with a download that ended well
   if (row.kept < 0) {
     EXPECT_TRUE(keptLines.empty()) << keptLines.front();
   } else {
@@ -137,6 +171,36 @@ TEST_P(DownloadResumeTest, KeepsTheChunksThatMatchAndFetchesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Download, DownloadResumeTest, ::testing::ValuesIn(ResumeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A record whose bytes are wrong (the machine went off before the file's
+// pages reached the disk): the chunk they are in fails its digest once the
+// rest has arrived, and is fetched again whole from the other mirror.
+TEST(DownloadResumeTest, RecordOfBytesThatAreWrongCostsAFetchNotThePackage) {
+  LogCapture log;
+  MirrorSet set(kSize);
+  ASSERT_TRUE(set.Ok());
+  MirrorFixture* a = set.Add({});
+  MirrorFixture* b = set.Add({});
+  ASSERT_TRUE(a && b);
+  const std::string package = ReadWholeFile(set.Package().path);
+  std::string earlier = package;
+  std::fill(earlier.begin() + 3 * kChunk, earlier.begin() + 3 * kChunk + 4096, 'x');
+  std::fill(earlier.begin() + 3 * kChunk + 4096, earlier.end(), '\0');
+  WriteWholeFile(set.Target(), earlier);
+  WriteWholeFile(set.Target() + ".runs", RecordOf(set.Package(), {{0, 3 * kChunk + 4096}}));
+  Notifications notes;
+  ListedMirrorEngine engine;
+  engine.mirrors = {a->Url("/download/pkg.exe"), b->Url("/download/pkg.exe")};
+  engine.SetCallback(notes.Function());
+
+  ASSERT_EQ(engine.BeginDownload(set.Config(1)), S_OK);
+  ASSERT_EQ(notes.WaitEnd(), 5) << engine.GetResultString();
+  EXPECT_TRUE(ReadWholeFile(set.Target()) == package) << "the target is not the package";
+  EXPECT_TRUE(log.HasLine("Download_BeginDownload : kept 4096 bytes of an earlier download in partly written chunks."));
+  long long sent = a->PackageBytesSent() + b->PackageBytesSent();
+  EXPECT_GE(sent, kSize - 3 * kChunk - 4096 + kChunk);  // the rest, and chunk 3 once more
+  EXPECT_NE(::access((set.Target() + ".runs").c_str(), F_OK), 0);
+}
 
 // A complete target that reaches BeginDownload itself (the descriptor's check
 // comes first in the installer) is taken as it is: every chunk is kept and
