@@ -61,6 +61,13 @@ namespace orvane {
 //   another size, starts again from an empty file. The progress starts at the
 //   share kept. (So the target is read back, and a file with the wrong digest
 //   is not overwritten whole.)
+// - Of a chunk the interrupted run had only partly written, the bytes its
+//   progress record lists ("<target>.runs", saved every 250 ms while bytes
+//   arrive, removed when the download ends well) are kept and only the rest
+//   is fetched; the chunk's digest then judges it whole, and a chunk that
+//   fails is fetched again like any bad chunk. Without the record a download
+//   killed halfway keeps almost nothing when its transfers each hold part of
+//   a chunk.
 //
 // Timing of the dispatcher. The defaults are the production values; tests
 // shorten them so that stalls are handed over without waiting seconds.
