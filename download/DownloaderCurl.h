@@ -27,6 +27,7 @@
 #include "download/HostPinger.h"
 #include "download/IDownloader.h"
 #include "download/Md5.h"
+#include "download/Md5Stream.h"
 #include "download/SegmentMap.h"
 #include "download/XMLParse.h"
 
@@ -302,7 +303,7 @@ class DownloaderCurl : public IDownloader {
     bool check = false;             // compare with its digest
     bool advance = false;           // add to the whole-file digest
     std::uint64_t prefixEpoch = 0;  // the whole-file digest's rewind count when taken
-    Md5 prefix;                     // the whole-file digest before this chunk (advance)
+    Md5Stream prefix;               // the whole-file digest before this chunk (advance)
     int file = -1;                  // a duplicate of the target's descriptor, closed after the read
   };
   // What an earlier run left in the target, read back before planning.
@@ -336,14 +337,29 @@ class DownloaderCurl : public IDownloader {
   // Two, so that the whole-file digest (one chunk after the other, from the
   // front) and the chunk checks (from the far end) run side by side.
   static constexpr int kVerifyThreads = 2;
+  // A chunk the whole-file digest is about to reach is checked on the same
+  // pass (both digests interleaved, at little more than the cost of one). So
+  // while a large package is fetched front to back, a complete chunk behind
+  // a missing one waits this long for the whole-file digest before it is
+  // checked alone (which costs a second pass over it later); smaller
+  // downloads check every chunk at once, where an early repair counts more.
+  static constexpr std::uint32_t kPairWaitMs = 250;
   void StartVerifier();
   void StopVerifier();  // joins them; never on a thread they may wait for
   void WakeVerifier();  // new work, or the download ended (any thread)
   void RunVerifier();
   // Takes one piece of work, reads and hashes without the lock, hands the
-  // result back; false when there is none.
-  bool VerifyStep(std::vector<std::uint8_t>& buffer);
-  bool TakeVerifyWork(VerifyWork& work);
+  // result back; false when there is none. `retryMs` (0: none) says when a
+  // chunk that waits for the whole-file digest may be checked alone.
+  bool VerifyStep(std::vector<std::uint8_t>& buffer, std::uint32_t& retryMs);
+  bool TakeVerifyWork(VerifyWork& work, std::uint32_t& retryMs);
+  // The complete chunk with a pending check that is farthest from the
+  // whole-file digest and may be checked alone now; -1 when none (file lock).
+  std::int64_t PickLoneCheck(std::uint32_t& retryMs) const;
+  // Reads chunk `chunk` and checks it against its digest while adding it to
+  // `prefix` (file lock not needed); false when it cannot be read.
+  bool CheckAndAdd(int file, std::uint32_t chunk, std::vector<std::uint8_t>& buffer, Md5Stream& prefix,
+                   bool& matches) const;
   void ApplyVerifyWork(VerifyWork& work, bool read, bool matches);
   // Waits until the verification threads have nothing left they can do (without the file lock).
   void WaitForVerifier();
@@ -398,8 +414,10 @@ class DownloaderCurl : public IDownloader {
   // m_prefixAt.back(); m_prefixAt[k] is the digest of chunks [0, k), kept so
   // that a chunk written again rewinds the digest to it, not to the start.
   std::uint32_t m_prefix = 0;
-  std::vector<Md5> m_prefixAt;
+  std::vector<Md5Stream> m_prefixAt;
   std::uint64_t m_prefixEpoch = 0;       // rewinds of the whole-file digest
+  std::vector<std::uint32_t> m_completedAt;  // per chunk, the tick its last byte was stored
+  std::uint32_t m_pairWaitMs = 0;        // kPairWaitMs while fetched front to back, else 0
   std::uint32_t m_keptBytes = 0;         // bytes kept from an earlier download
   std::string m_recordPath;              // the progress record; "" when none is kept
   std::uint32_t m_recordSavedAt = 0;     // tick of its last save

@@ -228,6 +228,7 @@ HRESULT DownloaderCurl::InitDownload() {
     // that an early finish never sees a partial plan as the whole download;
     // pieces beyond the planned count wait for a transfer to end.
     const std::vector<SegmentMap::Range> pieces = SegmentMap::PlanPieces(missing, planned);
+    m_pairWaitMs = missingBytes >= SegmentMap::kFrontToBackBytes ? kPairWaitMs : 0;
     const std::uint32_t now = Now();
     m_pending.clear();
     for (std::size_t i = 0; i < pieces.size(); ++i) {

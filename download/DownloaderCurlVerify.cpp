@@ -277,8 +277,10 @@ void DownloaderCurl::ResetVerification(std::uint32_t chunks) {
   m_unchecked.clear();
   m_reading.clear();
   m_prefix = 0;
-  m_prefixAt.assign(1, Md5());
+  m_prefixAt.assign(1, Md5Stream());
   ++m_prefixEpoch;
+  m_completedAt.assign(chunks, 0);
+  m_pairWaitMs = 0;
 }
 
 void DownloaderCurl::NoteStored(std::uint32_t offset, std::uint32_t length) {
@@ -310,6 +312,7 @@ void DownloaderCurl::ChunkCompleted(std::uint32_t chunk) {
   if (HasDigest(chunk)) {
     m_chunkStates[chunk] = ChunkState::kUnchecked;
     m_unchecked.insert(chunk);
+    m_completedAt[chunk] = platform::GetTickCount32();
   } else {
     m_chunkStates[chunk] = ChunkState::kNoDigest;  // the whole-file digest alone judges it
   }
@@ -368,15 +371,21 @@ void DownloaderCurl::WakeVerifier() {
 void DownloaderCurl::RunVerifier() {
   std::vector<std::uint8_t> buffer(kChunkSize);
   std::uint64_t seen = 0;
+  std::uint32_t retryMs = 0;  // a chunk waiting for the whole-file digest may be checked alone then
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(m_verifyMutex);
-      m_verifyWake.wait(lock, [&] { return m_verifyQuit.load() || m_verifyAsked != seen; });
+      const auto woken = [&] { return m_verifyQuit.load() || m_verifyAsked != seen; };
+      if (retryMs > 0) {
+        m_verifyWake.wait_for(lock, platform::ProgramClock().RealDuration(retryMs), woken);
+      } else {
+        m_verifyWake.wait(lock, woken);
+      }
       if (m_verifyQuit.load()) return;
       seen = m_verifyAsked;
       ++m_verifyWorking;
     }
-    while (!m_verifyQuit.load() && VerifyStep(buffer)) {
+    while (!m_verifyQuit.load() && VerifyStep(buffer, retryMs)) {
     }
     {
       // Nothing was left after announcement `seen`: when this thread is the
@@ -397,25 +406,43 @@ void DownloaderCurl::WaitForVerifier() {
   }
 }
 
-bool DownloaderCurl::VerifyStep(std::vector<std::uint8_t>& buffer) {
+bool DownloaderCurl::CheckAndAdd(int file, std::uint32_t chunk, std::vector<std::uint8_t>& buffer,
+                                 Md5Stream& prefix, bool& matches) const {
+  matches = false;
+  std::uint32_t length = 0;
+  if (!ReadChunk(file, chunk, buffer, length)) return false;
+  Md5Stream own;
+  Md5Stream::UpdateBoth(own, prefix, buffer.data(), length);
+  // m_config does not change while the verification threads run.
+  matches = HasDigest(chunk) && own.Hex() == m_config.chunkHashes[chunk];
+  return true;
+}
+
+bool DownloaderCurl::VerifyStep(std::vector<std::uint8_t>& buffer, std::uint32_t& retryMs) {
   VerifyWork work;
   {
     std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
-    if (!TakeVerifyWork(work)) return false;
+    if (!TakeVerifyWork(work, retryMs)) return false;
   }
-  std::uint32_t length = 0;
-  const bool read = ReadChunk(work.file, work.chunk, buffer, length);
+  bool read = false;
+  bool matches = false;
+  if (work.check && work.advance) {
+    read = CheckAndAdd(work.file, work.chunk, buffer, work.prefix, matches);
+  } else {
+    std::uint32_t length = 0;
+    read = ReadChunk(work.file, work.chunk, buffer, length);
+    matches = read && work.check && HasDigest(work.chunk) &&
+              Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[work.chunk];
+    if (read && work.advance) work.prefix.Update(buffer.data(), length);
+  }
   ::close(work.file);
-  // m_config does not change while this thread runs.
-  const bool matches = read && work.check && HasDigest(work.chunk) &&
-                       Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[work.chunk];
-  if (read && work.advance && (matches || !work.check)) work.prefix.Update(buffer.data(), length);
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
   ApplyVerifyWork(work, read, matches);
   return true;
 }
 
-bool DownloaderCurl::TakeVerifyWork(VerifyWork& work) {
+bool DownloaderCurl::TakeVerifyWork(VerifyWork& work, std::uint32_t& retryMs) {
+  retryMs = 0;
   if (!m_running.load() || m_stopped.load() || m_file.load() < 0) return false;
   const auto chunks = static_cast<std::uint32_t>(m_chunkStates.size());
   if (m_prefix < chunks && m_reading.count(m_prefix) == 0 && m_coverage.Complete(m_prefix) &&
@@ -427,12 +454,9 @@ bool DownloaderCurl::TakeVerifyWork(VerifyWork& work) {
     work.prefix = m_prefixAt.back();
     work.prefixEpoch = m_prefixEpoch;
   } else {
-    // The check farthest from the whole-file digest, which comes from the
-    // front: the two meet halfway through what is left.
-    auto it = m_unchecked.rbegin();
-    while (it != m_unchecked.rend() && m_reading.count(*it) != 0) ++it;
-    if (it == m_unchecked.rend()) return false;
-    work.chunk = *it;
+    const std::int64_t lone = PickLoneCheck(retryMs);
+    if (lone < 0) return false;
+    work.chunk = static_cast<std::uint32_t>(lone);
     work.check = true;
   }
   work.generation = m_generations[work.chunk];
@@ -440,6 +464,28 @@ bool DownloaderCurl::TakeVerifyWork(VerifyWork& work) {
   if (work.file < 0) return false;
   m_reading.insert(work.chunk);
   return true;
+}
+
+std::int64_t DownloaderCurl::PickLoneCheck(std::uint32_t& retryMs) const {
+  // The first chunk the whole-file digest waits for: not complete, or bad.
+  // The chunks before it are checked as the digest reaches them.
+  const auto chunks = static_cast<std::uint32_t>(m_chunkStates.size());
+  std::uint32_t blocked = m_prefix;
+  while (blocked < chunks && m_coverage.Complete(blocked) && m_chunkStates[blocked] != ChunkState::kBad) ++blocked;
+  // The farthest check first: the whole-file digest comes from the front,
+  // and the two meet halfway through what is left.
+  const std::uint32_t now = platform::GetTickCount32();
+  std::uint32_t soonest = 0;
+  for (auto it = m_unchecked.rbegin(); it != m_unchecked.rend(); ++it) {
+    const std::uint32_t chunk = *it;
+    if (m_reading.count(chunk) != 0 || (m_pairWaitMs > 0 && chunk < blocked)) continue;
+    const std::uint32_t waited = now - m_completedAt[chunk];
+    if (waited >= m_pairWaitMs) return chunk;
+    const std::uint32_t left = m_pairWaitMs - waited;
+    soonest = soonest == 0 ? left : std::min(soonest, left);
+  }
+  retryMs = soonest;
+  return -1;
 }
 
 void DownloaderCurl::ApplyVerifyWork(VerifyWork& work, bool read, bool matches) {
@@ -505,27 +551,40 @@ void DownloaderCurl::FinishVerification() {
   const int file = m_file.load();
   if (file < 0 || m_chunkStates.size() != chunks) return;
   std::vector<std::uint8_t> buffer;
-  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+  // From the whole-file digest's end on, each chunk is checked on the pass that adds it.
+  while (m_prefix < chunks) {
+    const std::uint32_t chunk = m_prefix;
+    ChunkState& state = m_chunkStates[chunk];
+    if (state == ChunkState::kUnchecked && !HasDigest(chunk)) state = ChunkState::kNoDigest;
+    if (state == ChunkState::kBad) break;
+    Md5Stream next = m_prefixAt.back();
+    if (state == ChunkState::kUnchecked) {
+      // Incomplete chunks too (a download the dispatcher gave up): their bytes are what they are.
+      bool matches = false;
+      const bool read = CheckAndAdd(file, chunk, buffer, next, matches);
+      m_unchecked.erase(chunk);
+      state = matches ? ChunkState::kGood : ChunkState::kBad;
+      if (!read || !matches) break;
+    } else {
+      std::uint32_t length = 0;
+      if (!ReadChunk(file, chunk, buffer, length)) break;
+      next.Update(buffer.data(), length);
+    }
+    m_prefixAt.push_back(std::move(next));
+    ++m_prefix;
+  }
+  // Past a bad chunk: each check alone.
+  for (std::uint32_t chunk = m_prefix; chunk < chunks; ++chunk) {
     if (m_chunkStates[chunk] != ChunkState::kUnchecked) continue;
     m_unchecked.erase(chunk);
     if (!HasDigest(chunk)) {
       m_chunkStates[chunk] = ChunkState::kNoDigest;
       continue;
     }
-    // Incomplete chunks too (a download the dispatcher gave up): their bytes are what they are.
     std::uint32_t length = 0;
     const bool good = ReadChunk(file, chunk, buffer, length) &&
                       Md5::OfBuffer(buffer.data(), length) == m_config.chunkHashes[chunk];
     m_chunkStates[chunk] = good ? ChunkState::kGood : ChunkState::kBad;
-  }
-  while (m_prefix < chunks &&
-         (m_chunkStates[m_prefix] == ChunkState::kGood || m_chunkStates[m_prefix] == ChunkState::kNoDigest)) {
-    std::uint32_t length = 0;
-    if (!ReadChunk(file, m_prefix, buffer, length)) break;
-    Md5 next = m_prefixAt.back();
-    next.Update(buffer.data(), length);
-    m_prefixAt.push_back(std::move(next));
-    ++m_prefix;
   }
 }
 
@@ -534,7 +593,7 @@ std::string DownloaderCurl::WholeFileDigest() {
   if (m_prefix >= chunks) return m_prefixAt.back().Hex();
   // A chunk differs from its digest: the whole-file digest still has the last
   // word, over the file as it is.
-  Md5 whole = m_prefixAt.back();
+  Md5Stream whole = m_prefixAt.back();
   std::vector<std::uint8_t> buffer;
   for (std::uint32_t chunk = m_prefix; chunk < chunks; ++chunk) {
     std::uint32_t length = 0;
