@@ -4,7 +4,8 @@
 // digests, so that no copy of the package is held in memory. Verification
 // threads check each 1 MiB chunk as soon as its last byte is stored (a bad one
 // is fetched again at once from another mirror) and advance the whole-file
-// digest over the chunks in package order; the final check, once nothing
+// digest over the chunks in package order, checking the chunk it reaches on
+// the same pass (both digests interleaved); the final check, once nothing
 // runs, finishes what is left and lets the whole-file digest decide. The
 // chunks of an earlier, interrupted run that match their digests are kept.
 //

@@ -138,7 +138,11 @@ void Md5Stream::Update(const void* data, std::size_t length) {
 }
 
 void Md5Stream::UpdateBoth(Md5Stream& first, Md5Stream& second, const void* data, std::size_t length) {
-  if (&first == &second || first.Buffered() != 0 || second.Buffered() != 0) {
+  if (&first == &second) {
+    first.Update(data, length);
+    return;
+  }
+  if (first.Buffered() != 0 || second.Buffered() != 0) {
     first.Update(data, length);
     second.Update(data, length);
     return;

@@ -24,6 +24,7 @@ class Md5Stream {
   // Adds the same `length` bytes to both digests in one pass. Interleaved
   // when both have taken a whole number of 64-byte blocks so far (the
   // engine's digests start at chunk boundaries); otherwise one after the other.
+  // One object passed twice takes the bytes once.
   static void UpdateBoth(Md5Stream& first, Md5Stream& second, const void* data, std::size_t length);
   // Digest text of the bytes added so far; more can be added afterwards.
   std::string Hex() const;

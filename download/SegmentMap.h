@@ -49,6 +49,12 @@ namespace orvane {
 //   none; a chunk written again rewinds it to that chunk), so the final check
 //   has little left to read. When the whole-file digest has to judge past a
 //   bad chunk, the final check reads the rest back.
+// - A chunk the whole-file digest reaches unchecked is checked on the same
+//   pass: the two MD5 digests run interleaved (download/Md5Stream.h), at
+//   little more than the cost of one. While a large package comes front to
+//   back, a complete chunk behind a missing one therefore waits up to 250 ms
+//   for the whole-file digest before it is checked alone; smaller downloads
+//   check each chunk at once. What is found, logged and repaired is the same.
 // - Packages with at least 64 MiB to fetch are cut into pieces of whole
 //   chunks (up to 8 MiB), more than there are transfers, taken front to back:
 //   a transfer that completes takes the next piece on its mirror. The

@@ -335,5 +335,44 @@ TEST(DownloadPlanTest, WholeFileDigestKeepsUpWithTheDownload) {
   EXPECT_GE(atSegmentEnds.back(), 40u) << ::testing::PrintToString(atSegmentEnds);
 }
 
+// While a large package comes front to back, a complete chunk waits for the
+// whole-file digest to check it on the same pass; but not for long: behind a
+// piece that stalls, a bad chunk is still found and fetched again at once,
+// not only when the stalled piece has been handed over.
+TEST(DownloadPlanTest, BadChunkBehindAStalledPieceIsFetchedAgainAtOnce) {
+  TimingScope timing(FastTiming(100, 3000));
+  LogCapture log;
+  MirrorSet set(64 * kChunk);
+  ASSERT_TRUE(set.Ok());
+  MirrorOptions stalling;
+  stalling.stallAfter = kChunk + 4096;  // its first piece: chunk 1 never completes
+  stalling.faultTimes = 1;
+  MirrorOptions flipping;
+  flipping.flipOffsets = {7 * kChunk + 17};  // in the second piece
+  MirrorFixture* a = set.Add(stalling);
+  MirrorFixture* b = set.Add(flipping);
+  MirrorFixture* c = set.Add({});
+  ASSERT_TRUE(a && b && c);
+  Notifications notes;
+  ListedMirrorEngine engine;
+  engine.mirrors = {a->Url("/download/pkg.exe"), b->Url("/download/pkg.exe"), c->Url("/download/pkg.exe")};
+  engine.SetCallback(notes.Function());
+
+  ASSERT_EQ(engine.BeginDownload(set.Config(1)), S_OK);
+  ASSERT_EQ(notes.WaitEnd(60000), 5);
+  EXPECT_TRUE(set.TargetMatches());
+  EXPECT_TRUE(log.HasLine("Download_CheckChunk : chunk(7) differs from its digest, fetching it again."));
+  const std::map<int, DownloadItem> items = engine.Segments();
+  SCOPED_TRACE(Describe(items));
+  const DownloadItem& stalled = items.at(0);
+  ASSERT_EQ(stalled.url, engine.mirrors[0]);
+  const auto repair = std::find_if(items.begin(), items.end(), [](const auto& entry) {
+    return entry.second.repair && entry.second.rangeStart == 7 * kChunk;
+  });
+  ASSERT_NE(repair, items.end());
+  EXPECT_LT(static_cast<std::int32_t>(repair->second.startTime - stalled.endTime.load()), 0)
+      << "the repair waited for the stalled piece";
+}
+
 }  // namespace
 }  // namespace orvane::test
