@@ -121,6 +121,7 @@ void Compress(Word* const (&states)[Lanes], const unsigned char* data, std::size
 Md5Stream::Md5Stream() { std::memcpy(state_, kInitial, sizeof state_); }
 
 void Md5Stream::Update(const void* data, std::size_t length) {
+  if (length == 0) return;  // `data` may then be null
   const auto* bytes = static_cast<const unsigned char*>(data);
   Word* const lane[1] = {state_};
   std::size_t buffered = Buffered();
@@ -134,10 +135,11 @@ void Md5Stream::Update(const void* data, std::size_t length) {
     Compress<1>(lane, buffer_, 1);
   }
   Compress<1>(lane, bytes, length / kBlock);
-  std::memcpy(buffer_, bytes + length / kBlock * kBlock, length % kBlock);
+  if (length % kBlock != 0) std::memcpy(buffer_, bytes + length / kBlock * kBlock, length % kBlock);
 }
 
 void Md5Stream::UpdateBoth(Md5Stream& first, Md5Stream& second, const void* data, std::size_t length) {
+  if (length == 0) return;
   if (&first == &second) {
     first.Update(data, length);
     return;

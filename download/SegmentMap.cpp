@@ -137,10 +137,13 @@ std::vector<SegmentMap::Range> SegmentMap::PlanPieces(const std::vector<Range>& 
     // complete: the whole-file digest follows them during the download.
     const std::uint64_t piece =
         std::clamp<std::uint64_t>(missing / (shares * 4) / kChunkSize * kChunkSize, kChunkSize, kMaxPieceBytes);
+    // Pieces end on chunk boundaries, also in a run that starts inside a
+    // chunk (a resumed download kept its first bytes): only its first piece is shorter.
     for (const auto& [first, last] : runs) {
-      for (std::uint64_t start = first; start <= last; start += piece) {
+      for (std::uint64_t start = first, next = 0; start <= last; start = next) {
+        next = start / kChunkSize * kChunkSize + piece;
         pieces.emplace_back(static_cast<std::uint32_t>(start),
-                            static_cast<std::uint32_t>(std::min<std::uint64_t>(start + piece - 1, last)));
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(next - 1, last)));
       }
     }
     return pieces;

@@ -55,8 +55,8 @@ namespace orvane {
 //   back, a complete chunk behind a missing one therefore waits up to 250 ms
 //   for the whole-file digest before it is checked alone; smaller downloads
 //   check each chunk at once. What is found, logged and repaired is the same.
-// - Packages with at least 64 MiB to fetch are cut into pieces of whole
-//   chunks (up to 8 MiB), more than there are transfers, taken front to back:
+// - Packages with at least 64 MiB to fetch are cut into pieces that end on
+//   chunk boundaries (up to 8 MiB), more than there are transfers, taken front to back:
 //   a transfer that completes takes the next piece on its mirror. The
 //   complete bytes then grow from the front, where the whole-file digest can
 //   follow them. Smaller downloads keep the plain plan, one share per transfer.
@@ -188,8 +188,9 @@ class SegmentMap {
   //   `planned` even shares in order, the last taking the remainder; a share
   //   that spans two runs is one piece per run. For a single run this is the
   //   plain segmented plan: exactly `planned` pieces.
-  // - Otherwise: pieces of whole chunks, about a quarter of an even share and
-  //   at most kMaxPieceBytes, none spanning two runs.
+  // - Otherwise: pieces that end on chunk boundaries, about a quarter of an
+  //   even share and at most kMaxPieceBytes, none spanning two runs (a run
+  //   that starts inside a chunk has a shorter first piece).
   static std::vector<Range> PlanPieces(const std::vector<Range>& runs, std::uint32_t planned);
 
  private:

@@ -207,6 +207,12 @@ TEST(SegmentPlanPiecesTest, CutsTheMissingRangesInPackageOrder) {
   for (std::uint32_t start = 5 * kMiB; start < 100 * kMiB; start += 8 * kMiB) {
     aroundAHole.emplace_back(start, std::min(start + 8 * kMiB, 100 * kMiB) - 1);
   }
+  // A resumed download kept the first 4096 bytes of chunk 3: the first piece
+  // ends with chunk 8, the others are whole chunks again.
+  std::vector<SegmentMap::Range> fromInsideAChunk = {{3 * kMiB + 4096, 9 * kMiB - 1}};
+  for (std::uint32_t start = 9 * kMiB; start < 100 * kMiB; start += 6 * kMiB) {
+    fromInsideAChunk.emplace_back(start, std::min(start + 6 * kMiB, 100 * kMiB) - 1);
+  }
   const PieceCase rows[] = {
       {"the whole embedded package, ten shares", {{0, embedded - 1}}, 10, tenEven},
       {"three bytes, one-byte shares", {{0, 2}}, 5, {{0, 0}, {1, 1}, {2, 2}}},
@@ -222,6 +228,8 @@ TEST(SegmentPlanPiecesTest, CutsTheMissingRangesInPackageOrder) {
       {"large: pieces of six chunks, front to back", {{0, large - 1}}, 10, sixMiB},
       {"large with a hole: pieces of at most eight chunks", {{0, kMiB - 1}, {5 * kMiB, 100 * kMiB - 1}}, 2,
        aroundAHole},
+      {"large, from inside a chunk: the first piece ends on a chunk boundary", {{3 * kMiB + 4096, 100 * kMiB - 1}},
+       4, fromInsideAChunk},
       {"nothing missing", {}, 4, {}},
   };
   for (const PieceCase& row : rows) {
