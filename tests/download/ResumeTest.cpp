@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <ostream>
 
 #include <unistd.h>
 
@@ -55,6 +56,9 @@ struct ResumeCase {
   std::string record = "";
   long long partlyKept = 0;
 };
+
+// The test log names the row instead of dumping its bytes.
+void PrintTo(const ResumeCase& row, std::ostream* out) { *out << row.name; }
 
 // A progress record for the test package listing `runs`.
 std::string RecordOf(const TestPackage& package, const std::vector<std::pair<long long, long long>>& runs) {
