@@ -38,6 +38,10 @@ namespace orvane {
 //   transfers, repairs, final check); nothing starts after it.
 // - Every transfer speaks only http and https, redirects included; the
 //   target and the fetched descriptor are never written through a link.
+// - A mirror's host is also found after "https://" when "http://" finds none;
+//   its load check asks "/flag.php" with the mirror's own scheme, certificates
+//   are verified, and a mirror whose certificate is refused is dropped with a
+//   log line (download/DownloaderCurlProbe.cpp).
 // - The target file is the image: no copy of the package is held in memory,
 //   so memory stays bounded at any package size. The file is reserved at full
 //   size before the first transfer (that reservation is the allocation that
