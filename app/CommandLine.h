@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 
 namespace orvane {
 

@@ -4,13 +4,13 @@
 
 #include <csignal>
 
-#include "app/ExitStatus.h"
-#include "app/Log.h"
-#include "app/ProductInfo.h"
-#include "app/StartupSettings.h"
+#include "flow/ExitStatus.h"
+#include "core/Log.h"
+#include "core/ProductInfo.h"
+#include "core/StartupSettings.h"
 #include "install/PackageInstaller.h"
 #include "platform/Clock.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 
 namespace orvane {
 namespace {

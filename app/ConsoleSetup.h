@@ -11,9 +11,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/ConsoleReport.h"
-#include "app/SetupFlow.h"
-#include "app/SetupView.h"
+#include "flow/ConsoleReport.h"
+#include "flow/SetupFlow.h"
+#include "flow/SetupView.h"
 
 namespace orvane {
 

@@ -8,10 +8,10 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleSetup.h"
-#include "app/Log.h"
+#include "core/Log.h"
 #include "app/SignalWatch.h"
-#include "app/Startup.h"
-#include "app/StartupSettings.h"
+#include "core/Startup.h"
+#include "core/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/ProgramPath.h"
 

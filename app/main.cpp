@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/SetupMain.h"
-#include "ui/SetupWindowRun.h"
+#include "app/SetupWindowRun.h"
 
 int main(int argc, char** argv) {
   return orvane::RunSetup(std::vector<std::string>(argv, argv + argc), &orvane::RunSetupWindow);

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "download/DownloaderCurl.h"
 #include "download/HostPinger.h"
 #include "download/Md5.h"

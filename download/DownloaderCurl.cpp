@@ -14,7 +14,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "download/Md5.h"
 #include "download/TransferRules.h"
 #include "platform/Clock.h"

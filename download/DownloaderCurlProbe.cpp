@@ -11,7 +11,7 @@
 #include <cctype>
 #include <memory>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "download/DownloaderCurl.h"
 #include "download/TransferRules.h"
 

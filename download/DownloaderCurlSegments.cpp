@@ -18,7 +18,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "download/DownloaderCurl.h"
 #include "download/TransferRules.h"
 #include "platform/Clock.h"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "download/DownloaderCurl.h"
 #include "download/Md5.h"
 #include "download/ProgressRecord.h"

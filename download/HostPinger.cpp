@@ -1,6 +1,6 @@
 #include "download/HostPinger.h"
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "platform/IcmpPinger.h"
 
 namespace orvane {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "platform/UserFiles.h"
 
 namespace orvane {

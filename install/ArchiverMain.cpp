@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "install/ArchiveEntryCheck.h"
 #include "platform/ChildProcess.h"
 #include "install/StagedTreeMove.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/JFile.h"
+#include "core/JFile.h"
 
 namespace orvane {
 

@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
-#include "app/FolderHelpers.h"
-#include "app/JFile.h"
-#include "app/Log.h"
-#include "app/Startup.h"
+#include "core/FolderHelpers.h"
+#include "core/JFile.h"
+#include "core/Log.h"
+#include "core/Startup.h"
 #include "install/C7ZOperator.h"
 #include "install/InstallResult.h"
 #include "install/PackageHeader.h"

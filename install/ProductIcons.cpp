@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/Log.h"
-#include "app/ProductConstants.h"
+#include "core/Log.h"
+#include "core/ProductConstants.h"
 #include "install/CMyRegKey.h"
 #include "platform/ChildProcess.h"
 #include "install/ShellLink.h"

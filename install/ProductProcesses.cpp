@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/DesktopUserLaunch.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/FolderHelpers.h"
-#include "app/Log.h"
+#include "core/FolderHelpers.h"
+#include "core/Log.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 #include "platform/UserFiles.h"

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 #include "install/ShellLink.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 #include "platform/PathUtil.h"
 
 namespace orvane {

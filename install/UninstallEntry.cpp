@@ -1,7 +1,7 @@
 #include "install/UninstallEntry.h"
 
-#include "app/Log.h"
-#include "app/ProductConstants.h"
+#include "core/Log.h"
+#include "core/ProductConstants.h"
 #include "install/CMyRegKey.h"
 #include "install/PackageInstaller.h"
 #include "platform/PathUtil.h"

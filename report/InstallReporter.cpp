@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "platform/Clock.h"
 #include "platform/SystemInfo.h"
 #include "report/MachineIdentity.h"
 #include "report/ReportFormat.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 
 namespace orvane {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <random>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "platform/NetworkAdapters.h"
 #include "report/IdText.h"
 

@@ -1,7 +1,7 @@
 #include "report/SystemFacts.h"
 
-#include "app/FolderHelpers.h"
-#include "app/Log.h"
+#include "core/FolderHelpers.h"
+#include "core/Log.h"
 #include "platform/DiskSpace.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"

@@ -3,8 +3,8 @@
 #include <ctime>
 #include <map>
 
-#include "app/ProductConstants.h"
-#include "app/ProductInfo.h"
+#include "core/ProductConstants.h"
+#include "core/ProductInfo.h"
 
 namespace orvane::pack {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/Log.h"
-#include "app/Startup.h"
+#include "core/Log.h"
+#include "core/Startup.h"
 #include "download/IDownloader.h"
 #include "platform/Clock.h"
 #include "platform/WindowSystem.h"

@@ -4,20 +4,20 @@
 
 #include <filesystem>
 
-#include "app/ClientParams.h"
-#include "app/ConsoleReport.h"
-#include "app/FolderHelpers.h"
-#include "app/Log.h"
-#include "app/ProductConstants.h"
-#include "app/ProductInfo.h"
-#include "app/StartupSettings.h"
+#include "flow/ClientParams.h"
+#include "flow/ConsoleReport.h"
+#include "core/FolderHelpers.h"
+#include "core/Log.h"
+#include "core/ProductConstants.h"
+#include "core/ProductInfo.h"
+#include "core/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Resources.h"
 #include "platform/WebPageOpener.h"
 #include "platform/WindowSystem.h"
 #include "ui/CWndShadow.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 
 namespace orvane {
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/SetupFlow.h"
-#include "app/SetupView.h"
+#include "flow/SetupFlow.h"
+#include "flow/SetupView.h"
 #include "platform/Canvas.h"
 #include "platform/Window.h"
 #include "ui/BMData.h"

@@ -4,13 +4,13 @@
 // view shows the greyed logo with the failure text and the retry button.
 #include <algorithm>
 
-#include "app/ProductConstants.h"
+#include "core/ProductConstants.h"
 #include "download/IDownloader.h"
 #include "platform/Clock.h"
 #include "report/InstallReporter.h"
 #include "ui/DownloadPageTexts.h"
 #include "ui/InfoViewDlg.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 #include "ui/ProgressRing.h"
 #include "ui/SetupDlg.h"
 #include "ui/SpeedMeter.h"

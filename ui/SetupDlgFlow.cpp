@@ -2,11 +2,11 @@
 // the uninstall page's displays, which the workers ask for from their threads.
 #include <cstdio>
 
-#include "app/ConsoleReport.h"
-#include "app/Log.h"
-#include "app/StartupSettings.h"
+#include "flow/ConsoleReport.h"
+#include "core/Log.h"
+#include "core/StartupSettings.h"
 #include "platform/WindowSystem.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 #include "ui/SetupDlg.h"
 #include "ui/SkinMessageBox.h"
 

@@ -2,11 +2,11 @@
 // the views of the install page.
 #include <filesystem>
 
-#include "app/ProductInfo.h"
-#include "app/StartupSettings.h"
-#include "app/ProductConstants.h"
+#include "core/ProductInfo.h"
+#include "core/StartupSettings.h"
+#include "core/ProductConstants.h"
 #include "platform/KnownFolders.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 #include "ui/SetupDlg.h"
 
 namespace orvane {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/FolderHelpers.h"
-#include "app/JFile.h"
+#include "core/FolderHelpers.h"
+#include "core/JFile.h"
 #include "platform/PathUtil.h"
 #include "tests/support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "core/Log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "app/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 #include <gtest/gtest.h>
 
-#include "app/ProductConstants.h"
-#include "app/StartupSettings.h"
+#include "core/ProductConstants.h"
+#include "core/StartupSettings.h"
 
 namespace orvane {
 namespace {

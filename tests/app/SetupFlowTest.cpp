@@ -8,14 +8,14 @@
 #include <mutex>
 #include <vector>
 
-#include "app/ClientParams.h"
-#include "app/ConsoleProgress.h"
-#include "app/ExitStatus.h"
-#include "app/InstallChecks.h"
-#include "app/InstallWorker.h"
-#include "app/SetupState.h"
-#include "app/SetupView.h"
-#include "app/StartupSettings.h"
+#include "flow/ClientParams.h"
+#include "flow/ConsoleProgress.h"
+#include "flow/ExitStatus.h"
+#include "flow/InstallChecks.h"
+#include "flow/InstallWorker.h"
+#include "flow/SetupState.h"
+#include "flow/SetupView.h"
+#include "core/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/PathUtil.h"
 #include "tests/support/LogCapture.h"

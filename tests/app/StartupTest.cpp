@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Startup.h"
+#include "core/Startup.h"
 #include "platform/PathUtil.h"
 #include "tests/support/TempHome.h"
 

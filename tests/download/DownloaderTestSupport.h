@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "tests/support/LogCapture.h"
 #include "download/DownloaderCurl.h"
 

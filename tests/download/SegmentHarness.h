@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "tests/support/LogCapture.h"
 #include "download/DownloaderCurl.h"
 #include "download/SegmentMap.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <tuple>
 
-#include "app/FolderHelpers.h"
-#include "app/Log.h"
-#include "app/Startup.h"
+#include "core/FolderHelpers.h"
+#include "core/Log.h"
+#include "core/Startup.h"
 #include "download/TransferRules.h"
 #include "install/CMyRegKey.h"
 #include "install/ProductIcons.h"

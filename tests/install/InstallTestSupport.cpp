@@ -10,7 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "platform/ChildProcess.h"
 #include "platform/PathUtil.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 #include "install/InstallResult.h"
 #include "install/PackageHeader.h"
 #include "install/PackageInstaller.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 #include "platform/ChildProcess.h"
 #include "install/ProductProcesses.h"
 #include "platform/WebPageOpener.h"

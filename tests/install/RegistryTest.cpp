@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 #include "install/CMyRegKey.h"
 #include "install/PackageInstaller.h"
 #include "install/RegFileFormat.h"

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 #include "install/CMyRegKey.h"
 #include "install/ProductIcons.h"
 #include "install/ShellLink.h"

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/ProductConstants.h"
+#include "core/ProductConstants.h"
 #include "platform/Clock.h"
 #include "report/MachineIdentity.h"
 #include "tests/report/StatsStub.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 
 namespace orvane {
 namespace {

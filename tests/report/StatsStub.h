@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempHome.h"
 

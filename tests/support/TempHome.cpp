@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 
 namespace orvane::test {
 

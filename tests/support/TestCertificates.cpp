@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/FolderHelpers.h"
+#include "core/FolderHelpers.h"
 #include "platform/ChildProcess.h"
 #include "tests/support/TempHome.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Log.h"
+#include "core/Log.h"
 #include "download/IDownloader.h"
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"

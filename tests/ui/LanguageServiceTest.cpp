@@ -1,4 +1,4 @@
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ProductConstants.h"
+#include "core/ProductConstants.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "ui/LanguageTables.h"
+#include "core/LanguageTables.h"
 
 #include <gtest/gtest.h>
 

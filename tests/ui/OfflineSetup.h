@@ -4,7 +4,7 @@
 // controller's reports and any install it starts reach nothing outside the
 // test (a started download fails at once). Restores the settings it found.
 // Make it before the SetupDlg: the install worker takes the descriptor's source then.
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane::test {

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/ProductConstants.h"
-#include "app/StartupSettings.h"
+#include "core/ProductConstants.h"
+#include "core/StartupSettings.h"
 #include "install/PackageHeader.h"
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"
@@ -26,7 +26,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/OfflineSetup.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 #include "ui/SetupDlg.h"
 
 namespace orvane {

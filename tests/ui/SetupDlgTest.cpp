@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/StartupSettings.h"
+#include "core/StartupSettings.h"
 #include "platform/Bitmap.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/OfflineSetup.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 #include "ui/SetupDlg.h"
 
 namespace orvane {

@@ -23,7 +23,7 @@
 #include "tests/ui/OfflineSetup.h"
 #include "ui/DownloadPageTexts.h"
 #include "ui/InstallAnimation.h"
-#include "ui/LanguageService.h"
+#include "core/LanguageService.h"
 #include "ui/ProgressRing.h"
 #include "ui/SetupDlg.h"
 #include "ui/SpeedMeter.h"

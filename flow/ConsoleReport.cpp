@@ -1,0 +1,85 @@
+#include "flow/ConsoleReport.h"
+
+#include <unistd.h>
+
+#include "core/ProductInfo.h"
+#include "install/PackageInstaller.h"
+#include "platform/Clock.h"
+#include "core/LanguageService.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kTextCountdown = 49;
+constexpr int kCountdownStart = 30;
+
+std::string Megabytes(std::uint32_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+  return text;
+}
+
+}  // namespace
+
+ConsoleReport::ConsoleReport(std::FILE* out, const SetupState& state)
+    : state_(state), progress_(out, ::isatty(::fileno(out)) == 1) {}
+
+void ConsoleReport::Countdown(int seconds) {
+  const std::string text = ReplaceAll(GetText(kTextCountdown), "XXX", std::to_string(seconds));
+  progress_.Update("countdown", (kCountdownStart - seconds) * 100 / kCountdownStart, text);
+}
+
+std::string ConsoleReport::DownloadText() const {
+  const std::uint32_t bytes = state_.downloadedBytes.load();
+  const std::uint32_t elapsed = platform::GetTickCount32() - state_.downloadStartTick.load();
+  const double speed = elapsed > 0 ? bytes * 1000.0 / elapsed : 0.0;
+  const int mirrors = state_.mirrorsInUse.load();
+  char text[160];
+  std::snprintf(text, sizeof text, "Downloading %3d%%  %s of %s  %.1f MB/s  %d mirror%s", state_.downloadPercent.load(),
+                Megabytes(bytes).c_str(), Megabytes(state_.totalBytes.load()).c_str(), speed / 1048576.0, mirrors,
+                mirrors == 1 ? "" : "s");
+  return text;
+}
+
+void ConsoleReport::Progress() {
+  if (state_.installPage.load() == 0) {
+    const int percent = state_.uninstallProgress.load();
+    progress_.Update("uninstall", percent, "Uninstalling " + std::to_string(percent) + "%");
+  } else if (!state_.PackagePath().empty()) {
+    const int percent = state_.installProgress.load() / 10;
+    progress_.Update("install", percent, "Installing " + std::to_string(percent) + "%");
+  } else {
+    progress_.Update("download", state_.downloadPercent.load(), DownloadText());
+  }
+}
+
+void ConsoleReport::Line(const std::string& text) { progress_.Line(text); }
+
+void ConsoleReport::Summary(int status) {
+  switch (state_.Outcome()) {
+    case RunOutcome::Installed:
+      Line(std::string(GetProductInfo()->GetFullName()) + " is installed in " + GetInstallPath() + ".");
+      break;
+    case RunOutcome::Uninstalled:
+      Line(std::string(GetProductInfo()->GetFullName()) + " is uninstalled.");
+      break;
+    case RunOutcome::DownloadFailed:
+      Line("The download failed (" + state_.DownloadResultName() + ").");
+      break;
+    case RunOutcome::InstallFailed:
+      Line("The installation failed.");
+      break;
+    case RunOutcome::UninstallFailed:
+      Line("The uninstall left the folder or the uninstall entry behind.");
+      break;
+    case RunOutcome::ChecksFailed:
+      Line("The installation folder or the system was refused.");
+      break;
+    case RunOutcome::None:
+      Line("Closed before the work ended.");
+      break;
+  }
+  Line("Exit status " + std::to_string(status) + ".");
+}
+
+}  // namespace orvane
