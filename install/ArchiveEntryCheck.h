@@ -1,23 +1,21 @@
 #pragma once
-// Reading the entry list of a 7z archive (`7z l -slt`) and deciding whether it
-// is safe to extract: no entry may name a place outside the output folder,
-// directly ("../x", "/etc/x") or through a link entry it would be written through.
+// The checks an archive entry's names pass before anything of the entry is
+// written: its own path must stay below the output folder, and so must the
+// target of a symbolic link. Pure text checks; callable from any thread.
 #include <string>
 #include <vector>
 
 namespace orvane {
 
-struct ArchiveEntry {
-  std::string path;
-  bool isFolder = false;
-  bool isLink = false;
-  bool encrypted = false;
-};
+// Splits an entry path into its names ("/" and "\" both separate; empty and
+// "." names are dropped). False, with `parts` unspecified, when the path is
+// empty or leaves the folder: absolute, a drive letter, or any ".." name.
+bool SplitEntryPath(const std::string& path, std::vector<std::string>& parts);
 
-// Parses the technical listing of `7z l -slt` (entries follow the "----------" line).
-std::vector<ArchiveEntry> ParseArchiveListing(const std::string& listing);
-
-// Empty when every entry is safe, else a text naming the first unsafe entry.
-std::string FindUnsafeEntry(const std::vector<ArchiveEntry>& entries);
+// True when a link `linkFolderDepth` folders below the root, pointing at
+// `target`, stays inside the tree. ".." may only lead the target (climbing
+// the link's own real folders); after a name it could climb out of a linked
+// folder, so it is refused there.
+bool LinkTargetStaysInside(const std::string& target, int linkFolderDepth);
 
 }  // namespace orvane

@@ -1,3 +1,32 @@
+// The extractor runs in the process on libarchive's 7z reader, linked in
+// statically, so that an installer copied onto a desktop with no 7-Zip finds
+// everything it needs in itself. Where it differs from the 7-Zip console core
+// the installer once drove, and why:
+//
+// - Entries are checked as they stream, before anything of an entry is
+//   written (ExtractedTree): names that leave the folder, names written
+//   through a link and hard links to anything but a file already extracted
+//   refuse the archive (261, then 262, exit 2); a symbolic link whose target
+//   leaves the folder is left out with a log line; links that stay inside are
+//   kept. No listing pass runs before the extraction.
+// - The archive is extracted into a private staging folder inside the output
+//   folder (so on its file system) and then moved into place: an archive
+//   refused or damaged halfway leaves the output folder as it was, and a name
+//   that is a folder on one side and a file on the other fails the move before
+//   anything is moved. Into an empty output folder (the install worker empties
+//   it first) the move is one rename per top-level entry; bench/extract
+//   measures it against writing straight into the folder.
+// - The payload is read in place from the package (a byte window of the file)
+//   instead of being copied to "Lum7ZFile.7z" in a temporary folder first: the
+//   copy cost a full write of the payload and its size in memory, and bought
+//   nothing (bench/extract).
+// - Progress counts the archive's bytes read, not the decoded bytes: 7z keeps
+//   its directory at the end, and the total of the entries is not known
+//   before them without a listing pass. For a solid archive the two run alike.
+// - libarchive's 7z reader has no AES: an encrypted entry reports 260 with or
+//   without "-p" (the installer never passes one).
+// - Exit codes are those of the console: 0, 2 (any error), 7 (bad arguments),
+//   8 (out of memory); 255 is never given, since nothing stops a run.
 #include "install/ArchiverMain.h"
 
 #include <cstdlib>
@@ -5,10 +34,11 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "install/ArchiveEntryCheck.h"
-#include "platform/ChildProcess.h"
+#include "install/ArchiveExtractor.h"
+#include "install/ExtractedTree.h"
 #include "install/StagedTreeMove.h"
 #include "install/TempTree.h"
+#include "platform/DebugOutput.h"
 #include "platform/PathUtil.h"
 
 namespace orvane {
@@ -17,8 +47,6 @@ namespace {
 struct Arguments {
   std::string archive;
   std::string outputFolder;
-  std::string password;
-  bool hasPassword = false;
 };
 
 bool ParseArguments(int argc, const char* const* argv, Arguments& out) {
@@ -27,118 +55,40 @@ bool ParseArguments(int argc, const char* const* argv, Arguments& out) {
     if (argv[i] == nullptr) return false;
   }
   if (std::strcmp(argv[1], "x") != 0 || std::strncmp(argv[3], "-o", 2) != 0) return false;
+  if (argc == 5 && std::strncmp(argv[4], "-p", 2) != 0) return false;
   out.archive = argv[2];
   out.outputFolder = argv[3] + 2;
-  if (argc == 5) {
-    if (std::strncmp(argv[4], "-p", 2) != 0) return false;
-    out.password = argv[4] + 2;
-    out.hasPassword = !out.password.empty();
-  }
   return !out.archive.empty() && !out.outputFolder.empty();
 }
 
-// "-p<password>" always: an empty one keeps 7z from asking on the terminal.
-std::string PasswordSwitch(const Arguments& arguments) { return "-p" + arguments.password; }
-
-struct RunOutput {
-  int exitCode = -1;
-  std::string text;
-};
-
-RunOutput RunCollecting(const std::vector<std::string>& args) {
-  RunOutput result;
-  platform::ChildProcess child;
-  platform::ChildOptions options;
-  options.captureOutput = true;
-  if (!child.Start(args, options)) return result;
-  child.ReadOutput([&](const char* data, std::size_t size) { result.text.append(data, size); });
-  result.exitCode = child.Wait();
-  return result;
+// A fresh hidden folder inside `folder` ("" when none can be made).
+std::string MakeStagingFolder(const std::string& folder) {
+  std::string pattern = platform::PathAppend(folder, ".extract-XXXXXX");
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (::mkdtemp(name.data()) == nullptr) return "";
+  return name.data();
 }
 
-// Reports 262 once, for a run that ended with an archive in error.
-void ArchiveInError(void* context, ArchiverErrorCallback onError) {
-  if (onError != nullptr) onError(context, kArchiverArchivesWithErrors);
-}
-
-}  // namespace
-
-std::string ArchiverProgram() {
-  const char* configured = std::getenv("ORVANE_7Z");
-  if (configured != nullptr && *configured != '\0') return configured;
-  return platform::FindProgramOnPath("7z");
-}
-
-int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverErrorCallback onError,
-                    ArchiverProgressCallback onProgress) {
-  Arguments arguments;
-  if (!ParseArguments(argc, argv, arguments)) return kArchiverCommandLineError;
-  const std::string program = ArchiverProgram();
-  if (program.empty()) {
-    WriteLog("7z program not found.\n");
-    ArchiveInError(context, onError);
+int Extract(const Arguments& arguments, const ArchiveWindow& window, void* context, ArchiverErrorCallback onError,
+            ArchiverProgressCallback onProgress) {
+  const std::string staging = MakeStagingFolder(arguments.outputFolder);
+  if (staging.empty()) {
+    WriteLog("Cannot create the staging folder in %s.\n", arguments.outputFolder.c_str());
     return kArchiverFatal;
   }
-
-  // 1. The entry list: refuse names that leave the output folder, and encrypted
-  //    entries when no password was given.
-  //    A listing with a warning (exit 1) still names the entries; whether the
-  //    run succeeds is then decided by the extraction's own exit code.
-  const RunOutput listing = RunCollecting({program, "l", "-slt", PasswordSwitch(arguments), arguments.archive});
-  if (listing.exitCode != kArchiverOk && listing.exitCode != kArchiverWarning) {
-    ArchiverOutputParser parser(context, onError, nullptr);
-    parser.Feed(listing.text.data(), listing.text.size());
-    parser.Finish();
-    WriteLog("7z cannot list the archive (exit %d).\n", listing.exitCode);
-    ArchiveInError(context, onError);
-    return listing.exitCode < kArchiverFatal ? kArchiverFatal : listing.exitCode;
-  }
-  if (listing.exitCode == kArchiverWarning) WriteLog("7z listed the archive with a warning.\n");
-  const std::vector<ArchiveEntry> entries = ParseArchiveListing(listing.text);
-  const std::string unsafe = FindUnsafeEntry(entries);
-  if (!unsafe.empty()) {
-    WriteLog("Refused archive, %s.\n", unsafe.c_str());
-    if (onError != nullptr) onError(context, kArchiverDataError);
-    ArchiveInError(context, onError);
-    return kArchiverFatal;
-  }
-  for (const auto& entry : entries) {
-    if (entry.encrypted && !arguments.hasPassword) {
-      if (onError != nullptr) onError(context, kArchiverPasswordRequested);
-      ArchiveInError(context, onError);
-      return kArchiverFatal;
-    }
-  }
-
-  // 2. Extract into a fresh staging folder beside the archive (inside our private temp folder).
-  std::string stagingTemplate = platform::PathAppend(platform::PathRemoveFileSpec(arguments.archive), "out.XXXXXX");
-  std::vector<char> stagingName(stagingTemplate.begin(), stagingTemplate.end());
-  stagingName.push_back('\0');
-  if (::mkdtemp(stagingName.data()) == nullptr) {
-    WriteLog("Cannot create the staging folder %s.\n", stagingTemplate.c_str());
-    ArchiveInError(context, onError);
-    return kArchiverFatal;
-  }
-  const std::string staging = stagingName.data();
-
-  ArchiverOutputParser parser(context, onError, onProgress);
+  ArchiveExtractor extractor(context, onError, onProgress);
   int exitCode = kArchiverFatal;
   {
-    platform::ChildProcess child;
-    platform::ChildOptions options;
-    options.captureOutput = true;
-    const std::vector<std::string> args = {program, "x", arguments.archive, "-o" + staging, "-aoa", "-y",
-                                           "-bsp1", "-bso1", "-bse1", PasswordSwitch(arguments)};
-    if (child.Start(args, options)) {
-      child.ReadOutput([&](const char* data, std::size_t size) { parser.Feed(data, size); });
-      parser.Finish();
-      exitCode = child.Wait();
-    }
+    ExtractedTree tree;
+    exitCode = tree.Open(staging) ? extractor.Run(arguments.archive, window, tree) : kArchiverFatal;
   }
-
-  // 3. Move what was extracted into the output folder; links never followed.
-  if (exitCode < kArchiverFatal) {
-    const TreeMoveResult moved = MoveTreeInto(staging, arguments.outputFolder);
+  if (exitCode != kArchiverOk) {
+    WriteLog("Extraction stopped: %s.\n", extractor.ErrorText().c_str());
+    platform::OutputDebugText("Extraction stopped: " + extractor.ErrorText() + "\n");
+  }
+  if (exitCode == kArchiverOk) {
+    const TreeMoveResult moved = MoveTreeInto(staging, arguments.outputFolder, TreeOrigin::kCheckedWhenWritten);
     for (const auto& dropped : moved.dropped) WriteLog("Skipped archive entry %s.\n", dropped.c_str());
     if (!moved.ok) {
       WriteLog("Cannot place the extracted files: %s.\n", moved.error.c_str());
@@ -146,9 +96,27 @@ int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverEr
     }
   }
   RemoveTempTree(staging);
-  if (exitCode == kArchiverOk) parser.Complete();
-  if (exitCode != kArchiverOk || parser.SawError()) ArchiveInError(context, onError);
-  return exitCode < 0 ? kArchiverFatal : exitCode;
+  return exitCode;
+}
+
+}  // namespace
+
+int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverErrorCallback onError,
+                    ArchiverProgressCallback onProgress) {
+  return RunArchiverMain(argc, argv, ArchiveWindow{}, context, onError, onProgress);
+}
+
+int RunArchiverMain(int argc, const char* const* argv, const ArchiveWindow& window, void* context,
+                    ArchiverErrorCallback onError, ArchiverProgressCallback onProgress) {
+  Arguments arguments;
+  if (!ParseArguments(argc, argv, arguments)) return kArchiverCommandLineError;
+  const int exitCode = Extract(arguments, window, context, onError, onProgress);
+  if (exitCode == kArchiverOk) {
+    if (onProgress != nullptr) onProgress(context, 100, 0);
+  } else if (onError != nullptr) {
+    onError(context, kArchiverArchivesWithErrors);
+  }
+  return exitCode;
 }
 
 }  // namespace orvane

@@ -1,13 +1,11 @@
 #include "install/C7ZOperator.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <vector>
 
+#include "core/Log.h"
+#include "install/ArchiveExtractor.h"
 #include "install/ArchiverMain.h"
-#include "install/TempTree.h"
-#include "platform/TempFolder.h"
 #include "platform/DebugOutput.h"
 #include "platform/PathUtil.h"
 #include "platform/ProgramPath.h"
@@ -31,53 +29,31 @@ std::string OwnProgramPath() {
   return path.empty() ? std::string("orvane-setup") : path;
 }
 
-bool WriteArchive(const std::string& path, const void* data, std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
-bool C7ZOperator::UnpackBuffer(const void* data, std::size_t size, const char* outputFolder, const char* password,
-                               std::string& errorText, bool removeTempAfter) {
-  if (data == nullptr || outputFolder == nullptr) return false;
-  tempFolder_ = platform::MakePrivateTempFolder();
-  if (tempFolder_.empty()) {
-    errorText = "Create temp folder error";
-    return false;
-  }
-  const std::string workFolder = tempFolder_ + "lumtar_7z/";
-  CreateFolderPathA(workFolder);
-  const std::string archivePath = workFolder + "Lum7ZFile.7z";
-  if (!WriteArchive(archivePath, data, size)) {
-    RemoveTempTree(workFolder);
-    errorText = "Write 7z file error";
-    return false;
-  }
-  const bool exists = platform::PathFileExists(archivePath);
-  std::printf("Temp File : %s, Flag : %d\n", archivePath.c_str(), exists ? 1 : 0);
-  std::fflush(stdout);
+bool C7ZOperator::UnpackPackage(const char* packagePath, std::int64_t offset, std::int64_t size,
+                                const char* outputFolder, const char* password, std::string& errorText) {
+  if (packagePath == nullptr || outputFolder == nullptr) return false;
+  const bool exists = platform::PathFileExists(packagePath);
+  WriteLog("Temp File : %s, Flag : %d\n", packagePath, exists ? 1 : 0);
   if (!exists) {
-    errorText = "File path not exists : " + archivePath;
+    errorText = std::string("File path not exists : ") + packagePath;
     return false;
   }
 
-  std::vector<std::string> args = {OwnProgramPath(), "x", archivePath, std::string("-o") + outputFolder};
+  std::vector<std::string> args = {OwnProgramPath(), "x", packagePath, std::string("-o") + outputFolder};
   if (password != nullptr && *password != '\0') args.push_back(std::string("-p") + password);
   for (auto& arg : args) {
     if (arg.size() >= kArgumentBufferSize) arg.resize(kArgumentBufferSize - 1);
   }
   std::vector<const char*> argv;
   for (const auto& arg : args) argv.push_back(arg.c_str());
-  const int exitCode =
-      RunArchiverMain(static_cast<int>(argv.size()), argv.data(), this, &ErrorBridge, &ProgressBridge);
-
-  if (removeTempAfter) RemoveTempTree(tempFolder_);
+  const ArchiveWindow window{offset, size};
+  const int exitCode = RunArchiverMain(static_cast<int>(argv.size()), argv.data(), window, this, &ErrorBridge,
+                                       &ProgressBridge);
   // A run that did not place the archive's content is a failure, not a finished install.
-  if (exitCode >= kArchiverFatal) {
-    errorText = "Extraction failed, 7z exit code " + std::to_string(exitCode);
+  if (exitCode != kArchiverOk) {
+    errorText = "Extraction failed, exit code " + std::to_string(exitCode);
     return false;
   }
   return true;

@@ -1,7 +1,7 @@
 #pragma once
-// Unpacks a 7z archive held in memory into a folder, through a private
-// temporary folder and the extractor (RunArchiverMain). Used on the install
-// worker's thread; its callbacks come on that thread too.
+// Unpacks a package's 7z payload into a folder through the extractor
+// (RunArchiverMain), reading it in place from the package file. Used on the
+// install worker's thread; its callbacks come on that thread too.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -24,24 +24,21 @@ class C7ZOperator : public I7zFileInfoCallback {
   C7ZOperator() = default;
 
   void SetNotify(const InstallNotify& notify) { notify_ = notify; }
-  // Writes `data` as "<temp>/<tick>/lumtar_7z/Lum7ZFile.7z" and extracts it into
-  // `outputFolder`. Returns false (with `errorText` set) when the archive could
-  // not be written, or when the extraction failed so that the folder does not
-  // hold the archive's content. The temporary folder is removed when asked.
-  bool UnpackBuffer(const void* data, std::size_t size, const char* outputFolder, const char* password,
-                    std::string& errorText, bool removeTempAfter);
+  // Extracts the `size` bytes at `offset` of `packagePath` (a 7z archive) into
+  // `outputFolder`. Returns false (with `errorText` set) when the package is
+  // missing, or when the extraction failed so that the folder does not hold
+  // the archive's content (it then holds what it held before).
+  bool UnpackPackage(const char* packagePath, std::int64_t offset, std::int64_t size, const char* outputFolder,
+                     const char* password, std::string& errorText);
 
   void OnProgress(std::uint32_t low, std::uint32_t high) override;
   void OnError(std::int32_t code) override;
 
   std::int32_t LastError() const { return lastError_.load(); }
-  // The temporary folder of the last UnpackBuffer ("" before).
-  const std::string& TempFolder() const { return tempFolder_; }
 
  private:
   std::atomic<std::int32_t> lastError_{0};
   InstallNotify notify_;
-  std::string tempFolder_;
 };
 
 }  // namespace orvane

@@ -86,9 +86,8 @@ bool WriteReplacing(const std::string& folder, const std::string& name, const vo
 
 // Writes uninstall.exe (the uninstaller block) and uninstall.exe.bin (the header).
 void WriteUninstallFiles(JFile& package, const PackageHeader& header, const std::string& folder,
-                         std::vector<unsigned char>& payload, bool writeUninstaller) {
+                         bool writeUninstaller) {
   std::vector<unsigned char> image = ReadBlock(package, header.UninstallerOffset(), header.UninstallerSize());
-  std::vector<unsigned char>().swap(payload);
   package.Close();
   if (!writeUninstaller) return;
   // As on Windows, the results of these two writes are not checked.
@@ -119,7 +118,7 @@ int GetProgramPath(std::string& path, const std::string& folderName, bool create
 }
 
 HRESULT InstallPackage(const char* packagePath, const InstallNotify& notify, const char* installFolder,
-                       bool removeTempAfter, bool writeUninstaller) {
+                       bool /*removeTempAfter: no temporary copy is made*/, bool writeUninstaller) {
   if (packagePath == nullptr) {
     SetInstallErrorCode(kInstallPointNull);
     return E_POINTER;
@@ -175,30 +174,21 @@ HRESULT InstallPackage(const char* packagePath, const InstallNotify& notify, con
     return E_FAIL;
   }
   // Negative offsets or sizes cannot be read either; they count as an allocation failure as before.
-  std::vector<unsigned char> payload;
-  if (payloadOffset >= 0 && payloadSize >= 0) {
-    try {
-      payload.assign(static_cast<std::size_t>(payloadSize) + 1, 0);
-    } catch (const std::bad_alloc&) {
-      payload.clear();
-    }
-  }
-  if (payload.empty()) {
+  if (payloadOffset < 0 || payloadSize < 0) {
     package.Close();
     Fail(notify, kInstallMallocError, kInstallSetupFileError);
     return E_FAIL;
   }
-  package.Seek(payloadOffset, 0);
-  package.Read(payload.data(), payloadSize);
-  WriteLog("Buffer Info: Start(%d), size(%d), pBuffer(%08" PRIXPTR ").\n", static_cast<int>(payloadOffset),
-           static_cast<int>(payloadSize), reinterpret_cast<std::uintptr_t>(payload.data()));
+  // The payload is read in place from the package by the extractor (no copy
+  // in memory or in a temporary file): the buffer address is logged as 0.
+  WriteLog("Buffer Info: Start(%d), size(%d), pBuffer(%08X).\n", static_cast<int>(payloadOffset),
+           static_cast<int>(payloadSize), 0u);
 
   C7ZOperator unpacker;
   unpacker.SetNotify(notify);
   WriteLog("Begin unpack file.\n");
   std::string errorText;
-  if (!unpacker.UnpackBuffer(payload.data(), static_cast<std::size_t>(payloadSize), folder.c_str(), nullptr,
-                             errorText, removeTempAfter)) {
+  if (!unpacker.UnpackPackage(packagePath, payloadOffset, payloadSize, folder.c_str(), nullptr, errorText)) {
     WriteLog("Failed unpack file.\n");
     WriteLog("Install path %s.\n", folder.c_str());
     WriteLog("UnZip error :%s.\n", errorText.c_str());
@@ -207,7 +197,7 @@ HRESULT InstallPackage(const char* packagePath, const InstallNotify& notify, con
     return E_FAIL;
   }
   WriteLog("Finish unpack file.\n");
-  WriteUninstallFiles(package, header, folder, payload, writeUninstaller);
+  WriteUninstallFiles(package, header, folder, writeUninstaller);
   Notify(notify, kInstallNotifyFinished, 0);
   return S_OK;
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "install/ArchiveEntryCheck.h"
+
 namespace orvane {
 namespace {
 
@@ -93,7 +95,7 @@ class ConflictFinder {
 
 class Mover {
  public:
-  explicit Mover(TreeMoveResult& result) : result_(result) {}
+  Mover(TreeMoveResult& result, bool checked) : result_(result), checked_(checked) {}
 
   void MoveFolder(int fromFd, int toFd, const std::string& relative, int depth) {
     const int listFd = ::dup(fromFd);
@@ -127,7 +129,10 @@ class Mover {
 
   void MoveSubFolder(int fromFd, int toFd, const char* name, const std::string& relative, int depth, mode_t mode) {
     struct stat existing {};
-    if (::fstatat(toFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(existing.st_mode)) {
+    const bool found = ::fstatat(toFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    // A checked folder whose name is free moves whole (same file system).
+    if (!found && errno == ENOENT && checked_ && ::renameat(fromFd, name, toFd, name) == 0) return;
+    if (found && !S_ISDIR(existing.st_mode)) {
       if (!S_ISLNK(existing.st_mode)) return Fail(FileInTheWay(relative));
       ::unlinkat(toFd, name, 0);  // a link is replaced, never followed
     }
@@ -195,32 +200,13 @@ class Mover {
   }
 
   TreeMoveResult& result_;
+  bool checked_;  // every entry of the staged tree passed ExtractedTree's checks
 };
 
 }  // namespace
 
-bool LinkTargetStaysInside(const std::string& target, int linkFolderDepth) {
-  if (target.empty() || target[0] == '/') return false;
-  // ".." only at the start, where it climbs through the link's own (real)
-  // folders; after a name it could climb out of a linked folder.
-  int depth = linkFolderDepth;
-  bool descended = false;
-  std::size_t start = 0;
-  while (start <= target.size()) {
-    std::size_t end = target.find('/', start);
-    if (end == std::string::npos) end = target.size();
-    const std::string part = target.substr(start, end - start);
-    if (part == "..") {
-      if (descended || --depth < 0) return false;
-    } else if (!part.empty() && part != ".") {
-      descended = true;
-    }
-    start = end + 1;
-  }
-  return true;
-}
-
-TreeMoveResult MoveTreeInto(const std::string& stagingFolder, const std::string& destinationFolder) {
+TreeMoveResult MoveTreeInto(const std::string& stagingFolder, const std::string& destinationFolder,
+                            TreeOrigin origin) {
   TreeMoveResult result;
   FdCloser from{::open(stagingFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
   FdCloser to{::open(destinationFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -234,7 +220,7 @@ TreeMoveResult MoveTreeInto(const std::string& stagingFolder, const std::string&
     result.ok = false;
     return result;
   }
-  Mover(result).MoveFolder(from.fd, to.fd, "", 0);
+  Mover(result, origin == TreeOrigin::kCheckedWhenWritten).MoveFolder(from.fd, to.fd, "", 0);
   return result;
 }
 

@@ -16,10 +16,13 @@ struct TreeMoveResult {
   std::vector<std::string> dropped;   // links left out, as paths below the tree
 };
 
-TreeMoveResult MoveTreeInto(const std::string& stagingFolder, const std::string& destinationFolder);
+// Who made the staged tree. kCheckedWhenWritten: an ExtractedTree, whose
+// checks every entry passed, so a folder whose name is free in the
+// destination moves whole, with one rename. kUnchecked: anything else; every
+// entry is checked on its way.
+enum class TreeOrigin { kUnchecked, kCheckedWhenWritten };
 
-// True when a link at `linkFolderDepth` folders below the root, pointing at
-// `target`, stays inside the tree.
-bool LinkTargetStaysInside(const std::string& target, int linkFolderDepth);
+TreeMoveResult MoveTreeInto(const std::string& stagingFolder, const std::string& destinationFolder,
+                            TreeOrigin origin = TreeOrigin::kUnchecked);
 
 }  // namespace orvane

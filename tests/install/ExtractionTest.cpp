@@ -9,21 +9,22 @@
 #include "install/ArchiveEntryCheck.h"
 #include "install/ArchiverMain.h"
 #include "install/C7ZOperator.h"
-#include "platform/ChildProcess.h"
+#include "install/ExtractedTree.h"
 #include "install/InstallResult.h"
 #include "install/PackageInstaller.h"
 #include "install/StagedTreeMove.h"
 #include "install/TempTree.h"
-#include "platform/TempFolder.h"
 #include "platform/Clock.h"
 #include "platform/PathUtil.h"
+#include "platform/TempFolder.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 
 namespace orvane {
 namespace {
 
-// Extracts `archive` into `dest` through C7ZOperator; returns the result and the events.
+// Extracts the archive file `archive` (the whole file) into `dest` through C7ZOperator.
 struct UnpackOutcome {
   bool ok = false;
   std::string error;
@@ -34,102 +35,322 @@ UnpackOutcome Unpack(const std::string& archive, const std::string& dest, const 
   test::NotifyRecord record;
   C7ZOperator unpacker;
   unpacker.SetNotify([&](std::int32_t kind, std::int32_t value, std::int32_t) { record.Add(kind, value); });
-  const std::string data = test::ReadFileBytes(archive);
   UnpackOutcome outcome;
-  outcome.ok = unpacker.UnpackBuffer(data.data(), data.size(), dest.c_str(), password, outcome.error, true);
+  outcome.ok = unpacker.UnpackPackage(archive.c_str(), 0, -1, dest.c_str(), password, outcome.error);
   outcome.events = record.Events();
   return outcome;
 }
 
-bool HasEvent(const UnpackOutcome& outcome, std::int32_t kind, std::int32_t value) {
-  for (const auto& event : outcome.events) {
-    if (event == std::make_pair(kind, value)) return true;
-  }
-  return false;
+void Run7z(std::vector<std::string> args, const std::string& folder) {
+  args.insert(args.begin(), "7z");
+  ASSERT_EQ(test::RunProgram(args, folder), 0);
 }
 
-// Archives whose entries would land outside the output folder; nothing may be written there.
-TEST(InstallExtractTest, RefusesEntriesThatLeaveTheFolder) {
-  test::TempHome home;
-  const std::string outside = home.Path("outside");
-  CreateFolderPathA(outside + "/");
-  const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/plain.txt", "plain");
-  test::WriteWholeFile(src + "/escape.txt", "evil");
-  ASSERT_EQ(::symlink(outside.c_str(), (src + "/lnk").c_str()), 0);
+// A tree with what a product holds: nested folders, text, binary bytes, an
+// empty file and folder, an executable, a UTF-8 name, a link inside.
+void WriteSampleTree(const std::string& src) {
+  test::WriteWholeFile(src + "/readme.txt", "read me\n");
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) binary += static_cast<char>((i * 7919) >> 3);
+  test::WriteWholeFile(src + "/bin/data.bin", binary);
+  test::WriteWholeFile(src + "/bin/tool", "#!/bin/sh\necho tool\n");
+  ::chmod((src + "/bin/tool").c_str(), 0755);
+  test::WriteWholeFile(src + "/lib/deep/er/empty.dat", "");
+  CreateFolderPathA(src + "/lib/empty-folder/");
+  test::WriteWholeFile(src + "/docs/\xc3\xa9t\xc3\xa9 \xe6\x96\x87.txt", "utf-8 name");
+  ASSERT_EQ(::symlink("../bin/tool", (src + "/lib/tool-link").c_str()), 0);
+}
 
-  struct Case {
-    const char* name;
-    std::vector<std::vector<std::string>> commands;  // 7z commands run in src after creating the archive
-    std::vector<std::string> items;
-  };
-  const std::string abs = src + "/escape.txt";
-  const Case cases[] = {
-      {"dot-dot", {{"rn", "ARCHIVE", "escape.txt", "../../../outside/escape.txt"}}, {"plain.txt", "escape.txt"}},
-      {"absolute", {{"rn", "ARCHIVE", "escape.txt", outside + "/escape.txt"}}, {"plain.txt", "escape.txt"}},
-      {"through-link", {{"rn", "ARCHIVE", "escape.txt", "lnk/escape.txt"}}, {"lnk", "escape.txt", "plain.txt"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string archive = home.Path(std::string(c.name) + ".7z");
-    test::Make7z(src, archive, c.items);
-    for (auto command : c.commands) {
-      for (auto& arg : command) {
-        if (arg == "ARCHIVE") arg = archive;
-      }
-      command.insert(command.begin(), "7z");
-      ASSERT_EQ(test::RunProgram(command, src), 0);
-    }
-    const std::string dest = home.Path(std::string("dest-") + c.name + "/a/b");
+// Every 7z codec a payload may use comes out byte for byte, with modes, times and links.
+TEST(InstallExtractTest, ExtractsRealArchivesOfEveryCodec) {
+  const std::vector<std::string> codecs[] = {
+      {"-mx=5"}, {"-mx=0"}, {"-m0=BZip2"}, {"-m0=Deflate"}, {"-m0=PPMd"}, {"-mf=BCJ2", "-m0=LZMA"}, {"-ms=off"}};
+  test::TempHome home;
+  const std::string src = home.Path("src");
+  WriteSampleTree(src);
+  struct stat srcTool {};
+  ASSERT_EQ(::stat((src + "/bin/tool").c_str(), &srcTool), 0);
+  int row = 0;
+  for (const auto& codec : codecs) {
+    SCOPED_TRACE(codec.front());
+    const std::string archive = home.Path("a" + std::to_string(row) + ".7z");
+    std::vector<std::string> args = {"a", "-t7z", "-snl", "-bd"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.insert(args.end(), {archive, "readme.txt", "bin", "lib", "docs"});
+    Run7z(args, src);
+    const std::string dest = home.Path("dest" + std::to_string(row++));
     CreateFolderPathA(dest + "/");
     const UnpackOutcome outcome = Unpack(archive, dest);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_TRUE(HasEvent(outcome, 101, 261));
-    EXPECT_TRUE(HasEvent(outcome, 101, 262));
-    EXPECT_TRUE(test::TreeContents(outside).empty());
-    EXPECT_TRUE(test::TreeContents(home.Path(std::string("dest-") + c.name)).count("a/b/plain.txt") == 0);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(test::TreeContents(dest), test::TreeContents(src));
+    struct stat tool {};
+    ASSERT_EQ(::stat((dest + "/bin/tool").c_str(), &tool), 0);
+    EXPECT_EQ(tool.st_mode & 0777, 0755u);
+    EXPECT_EQ(tool.st_mtime, srcTool.st_mtime);
+    EXPECT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.back(), (std::pair<std::int32_t, std::int32_t>{100, 100}));
   }
-  // No file named escape.txt anywhere but in src.
-  for (const auto& [path, content] : test::TreeContents(home.Root())) {
-    if (platform::PathFileName(path) == "escape.txt") {
-      EXPECT_EQ(path.rfind("src/", 0), 0u) << path;
+}
+
+// Hostile and broken archives. A refused or broken archive leaves the output
+// folder as it was (its entries are staged first) and writes nothing outside.
+TEST(InstallExtractTest, HostileAndBrokenArchives) {
+  struct Row {
+    const char* name;
+    // Builds `archive` from the files in `src` (plain.txt, escape.txt, bin/tool, lnk -> outside).
+    std::function<void(const std::string& src, const std::string& archive, const std::string& outside)> make;
+    bool ok;
+    std::vector<std::int32_t> errors;             // extractor error events expected
+    std::map<std::string, std::string> expected;  // the output folder afterwards (when ok)
+  };
+  const std::map<std::string, std::string> before = {{"old.txt", "old"}};
+  auto renamed = [](const char* to) {
+    return [to](const std::string& src, const std::string& archive, const std::string& outside) {
+      test::Make7z(src, archive, {"plain.txt", "escape.txt"});
+      const std::string target = std::string(to) == "ABS" ? outside + "/escape.txt" : to;
+      Run7z({"rn", archive, "escape.txt", target}, src);
+    };
+  };
+  auto withLink = [](const char* target) {
+    return [target](const std::string& src, const std::string& archive, const std::string&) {
+      ::unlink((src + "/made-link").c_str());
+      ASSERT_EQ(::symlink(target, (src + "/made-link").c_str()), 0);
+      test::Make7z(src, archive, {"bin", "made-link"});
+    };
+  };
+  const Row rows[] = {
+      {"dot-dot entry", renamed("../../../outside/escape.txt"), false, {261, 262}, {}},
+      {"dot-dot inside a name", renamed("bin/../../escape.txt"), false, {261, 262}, {}},
+      {"absolute entry", renamed("ABS"), false, {261, 262}, {}},
+      {"entry through a link",
+       [](const std::string& src, const std::string& archive, const std::string&) {
+         ASSERT_EQ(::symlink("bin", (src + "/inner").c_str()), 0);
+         test::Make7z(src, archive, {"inner", "escape.txt", "plain.txt"});
+         Run7z({"rn", archive, "escape.txt", "inner/escape.txt"}, src);
+       },
+       false, {261, 262}, {}},
+      {"link climbing out", withLink("../../outside"), true, {},
+       {{"old.txt", "old"}, {"bin/", ""}, {"bin/tool", "tool"}}},
+      {"absolute link", withLink("/etc/passwd"), true, {}, {{"old.txt", "old"}, {"bin/", ""}, {"bin/tool", "tool"}}},
+      {"link staying inside", withLink("bin/tool"), true, {},
+       {{"old.txt", "old"}, {"bin/", ""}, {"bin/tool", "tool"}, {"made-link", "-> bin/tool"}}},
+      {"link into a folder", withLink("./bin/"), true, {},
+       {{"old.txt", "old"}, {"bin/", ""}, {"bin/tool", "tool"}, {"made-link", "-> ./bin/"}}},
+      {"encrypted",
+       [](const std::string& src, const std::string& archive, const std::string&) {
+         Run7z({"a", "-psecret", "-bd", archive, "plain.txt"}, src);
+       },
+       false, {260, 262}, {}},
+      {"encrypted names",
+       [](const std::string& src, const std::string& archive, const std::string&) {
+         Run7z({"a", "-psecret", "-mhe=on", "-bd", archive, "plain.txt"}, src);
+       },
+       false, {260, 262}, {}},
+      {"truncated",
+       [](const std::string& src, const std::string& archive, const std::string&) {
+         test::Make7z(src, archive, {"plain.txt", "bin"});
+         ASSERT_EQ(::truncate(archive.c_str(), 40), 0);
+       },
+       false, {261, 262}, {}},
+      {"damaged data",
+       [](const std::string& src, const std::string& archive, const std::string&) {
+         std::string big;
+         for (int i = 0; i < 200000; ++i) big += std::to_string(i * 7919 % 100003) + ",";
+         test::WriteWholeFile(src + "/big.txt", big);
+         test::Make7z(src, archive, {"big.txt"});
+         std::string bytes = test::ReadFileBytes(archive);
+         ASSERT_GT(bytes.size(), 4000u);
+         for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 100; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+         test::WriteWholeFile(archive, bytes);
+       },
+       false, {261, 262}, {}},
+      {"not an archive",
+       [](const std::string&, const std::string& archive, const std::string&) {
+         test::WriteWholeFile(archive, std::string(5000, 'x'));
+       },
+       false, {261, 262}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    const std::string outside = home.Path("outside");
+    CreateFolderPathA(outside + "/");
+    const std::string src = home.Path("src");
+    test::WriteWholeFile(src + "/plain.txt", "plain");
+    test::WriteWholeFile(src + "/escape.txt", "evil");
+    test::WriteWholeFile(src + "/bin/tool", "tool");
+    ASSERT_EQ(::symlink(outside.c_str(), (src + "/lnk").c_str()), 0);
+    const std::string archive = home.Path("x.7z");
+    row.make(src, archive, outside);
+    const std::string dest = home.Path("dest/a/b");
+    test::WriteWholeFile(dest + "/old.txt", "old");
+
+    test::LogCapture log;
+    const UnpackOutcome outcome = Unpack(archive, dest);
+    EXPECT_EQ(outcome.ok, row.ok) << outcome.error;
+    std::vector<std::int32_t> errors;
+    for (const auto& [kind, value] : outcome.events) {
+      if (kind == 101) errors.push_back(value);
     }
+    EXPECT_EQ(errors, row.errors);
+    EXPECT_TRUE(test::TreeContents(dest) == (row.ok ? row.expected : before));  // (not printed: may be large)
+    EXPECT_TRUE(test::TreeContents(outside).empty());
+    EXPECT_EQ(test::TreeContents(home.Path("dest")).size(), test::TreeContents(dest).size() + 2);  // a/, a/b/
   }
 }
 
-// Links in a payload: kept when they stay inside the tree, dropped when absolute.
-TEST(InstallExtractTest, KeepsInnerLinksAndDropsAbsoluteOnes) {
+// What the output folder holds is replaced without a question: files, a
+// read-only file, links standing where the archive has a file or a folder
+// (never followed), while files the archive does not name stay.
+TEST(InstallExtractTest, ReplacesWhatTheFolderHolds) {
   test::TempHome home;
+  const std::string outside = home.Path("outside");
+  test::WriteWholeFile(outside + "/a.txt", "precious");
   const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/bin/tool", "tool");
-  ASSERT_EQ(::symlink("bin/tool", (src + "/tool-link").c_str()), 0);
-  ASSERT_EQ(::symlink("/etc/passwd", (src + "/passwd").c_str()), 0);
-  test::Make7z(src, home.Path("links.7z"), {"bin", "tool-link", "passwd"});
+  test::WriteWholeFile(src + "/data/a.txt", "new");
+  test::WriteWholeFile(src + "/file.txt", "new file");
+  test::WriteWholeFile(src + "/ro.txt", "new ro");
+  test::WriteWholeFile(src + "/sub/b.txt", "new b");
+  test::Make7z(src, home.Path("p.7z"), {"data", "file.txt", "ro.txt", "sub"});
   const std::string dest = home.Path("dest");
-  CreateFolderPathA(dest + "/");
-  const UnpackOutcome outcome = Unpack(home.Path("links.7z"), dest);
-  EXPECT_TRUE(outcome.ok) << outcome.error;
-  const auto tree = test::TreeContents(dest);
-  EXPECT_EQ(tree.at("bin/tool"), "tool");
-  EXPECT_EQ(tree.at("tool-link"), "-> bin/tool");
-  EXPECT_EQ(tree.count("passwd"), 0u);
+  test::WriteWholeFile(dest + "/ro.txt", "old ro");
+  ::chmod((dest + "/ro.txt").c_str(), 0444);
+  test::WriteWholeFile(dest + "/sub/b.txt", "old b");
+  test::WriteWholeFile(dest + "/sub/keep.txt", "keep");
+  ASSERT_EQ(::symlink(outside.c_str(), (dest + "/data").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/a.txt").c_str(), (dest + "/file.txt").c_str()), 0);
+  const UnpackOutcome outcome = Unpack(home.Path("p.7z"), dest);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(test::ReadFileBytes(outside + "/a.txt"), "precious");
+  const std::map<std::string, std::string> expected = {
+      {"data/", ""},          {"data/a.txt", "new"}, {"file.txt", "new file"}, {"ro.txt", "new ro"},
+      {"sub/", ""},           {"sub/b.txt", "new b"}, {"sub/keep.txt", "keep"}};
+  EXPECT_EQ(test::TreeContents(dest), expected);
+  // A second run over the first one's result changes nothing.
+  ASSERT_TRUE(Unpack(home.Path("p.7z"), dest).ok);
+  EXPECT_EQ(test::TreeContents(dest), expected);
 }
 
-// A link climbing out of the tree never lands in the installation folder, and
-// nothing is written outside. (This 7-Zip refuses such a link by itself; the
-// installer's own filter is tested on a staged tree below.)
-TEST(InstallExtractTest, LinkLeavingTheTreeIsNotInstalled) {
+TEST(InstallExtractTest, ProgressOfALargerArchiveRisesTo100) {
   test::TempHome home;
   const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/bin/tool", "tool");
-  ASSERT_EQ(::symlink("../../outside", (src + "/up").c_str()), 0);
-  test::Make7z(src, home.Path("up.7z"), {"bin", "up"});
+  std::string big(8 * 1024 * 1024, '\0');
+  unsigned state = 12345;
+  for (auto& c : big) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  test::WriteWholeFile(src + "/big.bin", big);
+  for (int i = 0; i < 20; ++i) test::WriteWholeFile(src + "/small/" + std::to_string(i), big.substr(i * 1000, 100000));
+  Run7z({"a", "-mx=1", "-bd", home.Path("big.7z"), "big.bin", "small"}, src);
   const std::string dest = home.Path("dest");
   CreateFolderPathA(dest + "/");
-  CreateFolderPathA(home.Path("outside/"));
-  Unpack(home.Path("up.7z"), dest);
-  EXPECT_EQ(test::TreeContents(dest).count("up"), 0u);
-  EXPECT_TRUE(test::TreeContents(home.Path("outside")).empty());
+  const UnpackOutcome outcome = Unpack(home.Path("big.7z"), dest);
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  int last = 0;
+  for (const auto& [kind, value] : outcome.events) {
+    ASSERT_EQ(kind, 100);
+    EXPECT_GT(value, last);  // rising, never repeated, never 0
+    last = value;
+  }
+  EXPECT_GE(outcome.events.size(), 10u);  // in steps, not at the end only
+  EXPECT_EQ(last, 100);
+  EXPECT_EQ(test::ReadFileBytes(dest + "/big.bin"), big);
+}
+
+// The installer carries its extractor: an install on a system with no 7z
+// program (an empty PATH, no ORVANE_7Z) succeeds.
+TEST(InstallExtractTest, InstallsWithNo7zProgram) {
+  test::TempHome home;
+  const std::string src = home.Path("src");
+  WriteSampleTree(src);
+  test::Make7z(src, home.Path("payload.7z"), {"readme.txt", "bin", "lib", "docs"});
+  PackageHeader header;
+  header.SetKeyName("OrvaneTest");
+  test::WritePackage(home.Path("pkg.exe"), {test::ReadFileBytes(home.Path("payload.7z")), "UNINSTALL", header});
+  CreateFolderPathA(home.Path("empty-bin/"));
+  home.SetEnv("PATH", home.Path("empty-bin"));
+  home.UnsetEnv("ORVANE_7Z");
+  ASSERT_TRUE(ArchiverProgram().empty());
+  test::LogCapture log;
+  const std::string dest = home.Path("dest");
+  ASSERT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), {}, dest.c_str(), true, true), S_OK);
+  auto tree = test::TreeContents(dest);
+  EXPECT_EQ(tree["uninstall.exe"], "UNINSTALL");
+  tree.erase("uninstall.exe");
+  tree.erase("uninstall.exe.bin");
+  EXPECT_EQ(tree, test::TreeContents(src));
+  EXPECT_TRUE(log.HasLine("Temp File : " + home.Path("pkg.exe") + ", Flag : 1\n"));
+}
+
+TEST(InstallExtractTest, EntryPathTable) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"a/b.txt", "a|b.txt"}, {"./a//b/", "a|b"},  {"a\\b", "a|b"},     {"a/..b", "a|..b"},
+      {"..", nullptr},         {"../x", nullptr},   {"a/../x", nullptr},  {"a\\..\\..\\x", nullptr},
+      {"/etc/x", nullptr},     {"\\x", nullptr},    {"C:\\x", nullptr},   {"", nullptr},
+      {".", nullptr},          {"./", nullptr},
+  };
+  for (const auto& [path, expected] : rows) {
+    std::vector<std::string> parts;
+    const bool ok = SplitEntryPath(path, parts);
+    EXPECT_EQ(ok, expected != nullptr) << path;
+    if (!ok || expected == nullptr) continue;
+    std::string joined;
+    for (const auto& part : parts) joined += (joined.empty() ? "" : "|") + part;
+    EXPECT_EQ(joined, expected) << path;
+  }
+}
+
+TEST(InstallExtractTest, LinkTargetTable) {
+  const std::tuple<const char*, int, bool> rows[] = {
+      {"bin/tool", 0, true}, {"../x", 0, false}, {"../x", 1, true},  {"../../x", 1, false},
+      {"/etc", 3, false},    {"a/../b", 2, false}, {".", 0, true},   {"", 0, false},
+  };
+  for (const auto& [target, depth, inside] : rows) EXPECT_EQ(LinkTargetStaysInside(target, depth), inside) << target;
+}
+
+// The tree writer on its own: hard links only to files it wrote below its
+// folder, nothing through links, no set-id bits, no file over a folder.
+TEST(InstallExtractTest, ExtractedTreeTable) {
+  using Outcome = ExtractedTree::Outcome;
+  test::TempHome home;
+  test::WriteWholeFile(home.Path("outside/secret.txt"), "secret");
+  const std::string root = home.Path("root");
+  CreateFolderPathA(root + "/");
+  ExtractedTree tree;
+  ASSERT_TRUE(tree.Open(root));
+  std::string why;
+  auto file = [&](const std::string& path, const std::string& text, mode_t mode) {
+    int fd = -1;
+    const Outcome outcome = tree.CreateFile(path, fd, why);
+    if (outcome != Outcome::kDone) return outcome;
+    EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return tree.FinishFile(fd, mode, false, 0, 0, why);
+  };
+  EXPECT_EQ(file("d/f.txt", "f", 06755), Outcome::kDone);
+  EXPECT_EQ(tree.AddLink("d/link", "f.txt", why), Outcome::kDone);
+  EXPECT_EQ(tree.AddLink("up", "../outside", why), Outcome::kSkipped);
+  EXPECT_EQ(tree.AddLink("dirlink", "d", why), Outcome::kDone);
+  EXPECT_EQ(tree.AddLink("out", home.Path("outside"), why), Outcome::kSkipped);
+  const std::tuple<const char*, const char*, Outcome> hardLinks[] = {
+      {"h1", "d/f.txt", Outcome::kDone},      {"h2", "../outside/secret.txt", Outcome::kRefused},
+      {"h3", "d/missing", Outcome::kRefused}, {"h4", "d/link", Outcome::kRefused},
+      {"h5", "dirlink/f.txt", Outcome::kRefused}, {"h6", "d", Outcome::kRefused},
+      {"../h7", "d/f.txt", Outcome::kRefused},
+  };
+  for (const auto& [path, target, expected] : hardLinks) EXPECT_EQ(tree.AddHardLink(path, target, why), expected) << path;
+  EXPECT_EQ(file("dirlink/x.txt", "x", 0644), Outcome::kRefused);
+  EXPECT_EQ(tree.AddFolder("dirlink/sub", 0755, why), Outcome::kRefused);
+  EXPECT_EQ(file("d", "over a folder", 0644), Outcome::kRefused);
+  EXPECT_EQ(file("d/f.txt/x", "under a file", 0644), Outcome::kRefused);
+  EXPECT_EQ(file("/abs", "x", 0644), Outcome::kRefused);
+  struct stat info {};
+  ASSERT_EQ(::stat((root + "/d/f.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  const std::map<std::string, std::string> expected = {
+      {"d/", ""}, {"d/f.txt", "f"}, {"d/link", "-> f.txt"}, {"dirlink", "-> d"}, {"h1", "f"}};
+  EXPECT_EQ(test::TreeContents(root), expected);
+  EXPECT_EQ(test::TreeContents(home.Path("outside")), (std::map<std::string, std::string>{{"secret.txt", "secret"}}));
 }
 
 // The installer's own link filter, on a tree staged by hand (whatever the
@@ -198,140 +419,34 @@ TEST(InstallExtractTest, StagedNameOfAnotherKindFailsTheMove) {
   }
 }
 
-// A link left in the installation folder is replaced, never written through.
-TEST(InstallExtractTest, ExistingLinkInTheFolderIsNotFollowed) {
+// A hard link in the staged tree to a file outside becomes a separate copy.
+TEST(InstallExtractTest, HardLinkedFilesAreCopied) {
   test::TempHome home;
-  const std::string outside = home.Path("outside");
-  test::WriteWholeFile(outside + "/a.txt", "precious");
-  const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/data/a.txt", "new");
-  test::WriteWholeFile(src + "/file.txt", "new file");
-  test::Make7z(src, home.Path("p.7z"), {"data", "file.txt"});
-  const std::string dest = home.Path("dest");
-  CreateFolderPathA(dest + "/");
-  ASSERT_EQ(::symlink(outside.c_str(), (dest + "/data").c_str()), 0);
-  ASSERT_EQ(::symlink((outside + "/a.txt").c_str(), (dest + "/file.txt").c_str()), 0);
-  const UnpackOutcome outcome = Unpack(home.Path("p.7z"), dest);
-  EXPECT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_EQ(test::ReadFileBytes(outside + "/a.txt"), "precious");
-  EXPECT_EQ(test::ReadFileBytes(dest + "/data/a.txt"), "new");
-  EXPECT_EQ(test::ReadFileBytes(dest + "/file.txt"), "new file");
-  EXPECT_TRUE(platform::PathIsFolder(dest + "/data"));
+  test::WriteWholeFile(home.Path("outside/secret.txt"), "outside");
+  test::WriteWholeFile(home.Path("staging/plain.txt"), "plain");
+  CreateFolderPathA(home.Path("staging/sub/"));
+  ASSERT_EQ(::link(home.Path("outside/secret.txt").c_str(), home.Path("staging/sub/linked.txt").c_str()), 0);
+  CreateFolderPathA(home.Path("dest/"));
+  const TreeMoveResult result = MoveTreeInto(home.Path("staging"), home.Path("dest"));
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(test::ReadFileBytes(home.Path("dest/sub/linked.txt")), "outside");
+  struct stat info {};
+  ASSERT_EQ(::stat(home.Path("dest/sub/linked.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 1u);
+  test::WriteWholeFile(home.Path("dest/sub/linked.txt"), "changed");
+  EXPECT_EQ(test::ReadFileBytes(home.Path("outside/secret.txt")), "outside");
+  EXPECT_EQ(test::ReadFileBytes(home.Path("dest/plain.txt")), "plain");
 }
 
-TEST(InstallExtractTest, EncryptedArchiveReportsPasswordRequest) {
+TEST(InstallExtractTest, SetIdBitsAreDropped) {
   test::TempHome home;
-  const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/secret.txt", "secret");
-  ASSERT_EQ(test::RunProgram({"7z", "a", "-psecret", "-bd", home.Path("enc.7z"), "secret.txt"}, src), 0);
-  const std::string dest = home.Path("dest");
-  CreateFolderPathA(dest + "/");
-  const UnpackOutcome outcome = Unpack(home.Path("enc.7z"), dest);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_TRUE(HasEvent(outcome, 101, 260));
-  EXPECT_FALSE(platform::PathFileExists(dest + "/secret.txt"));
-  // With the password the same archive extracts.
-  const UnpackOutcome withPassword = Unpack(home.Path("enc.7z"), dest, "secret");
-  EXPECT_TRUE(withPassword.ok) << withPassword.error;
-  EXPECT_EQ(test::ReadFileBytes(dest + "/secret.txt"), "secret");
-}
-
-TEST(InstallExtractTest, ProgressOfALargerArchiveRisesTo100) {
-  test::TempHome home;
-  const std::string src = home.Path("src");
-  std::string big;
-  unsigned state = 12345;
-  for (int i = 0; i < 24 * 1024 * 1024; ++i) {
-    state = state * 1103515245u + 12345u;
-    big += static_cast<char>(state >> 24);
-  }
-  test::WriteWholeFile(src + "/big.bin", big);
-  ASSERT_EQ(test::RunProgram({"7z", "a", "-mx=0", "-bd", home.Path("big.7z"), "big.bin"}, src), 0);
-  const std::string dest = home.Path("dest");
-  CreateFolderPathA(dest + "/");
-  const UnpackOutcome outcome = Unpack(home.Path("big.7z"), dest);
-  ASSERT_TRUE(outcome.ok) << outcome.error;
-  int last = 0;
-  for (const auto& [kind, value] : outcome.events) {
-    ASSERT_EQ(kind, 100);
-    EXPECT_GT(value, last);  // rising, never repeated, never 0
-    last = value;
-  }
-  EXPECT_EQ(last, 100);
-  EXPECT_EQ(test::ReadFileBytes(dest + "/big.bin").size(), big.size());
-}
-
-TEST(InstallExtractTest, OutputParserTurnsConsoleTextIntoEvents) {
-  struct Seen {
-    std::vector<std::uint32_t> progress;
-    std::vector<std::int32_t> errors;
-  } seen;
-  ArchiverOutputParser parser(
-      &seen, [](void* c, std::int32_t code) { static_cast<Seen*>(c)->errors.push_back(code); },
-      [](void* c, std::uint32_t low, std::uint32_t high) {
-        EXPECT_EQ(high, 0u);
-        static_cast<Seen*>(c)->progress.push_back(low);
-      });
-  const std::string text =
-      "Extracting archive: x.7z\n  0%\b\b\b\b    \b\b\b\b 12% 1 - a.txt\b\b\b\b\b\b\b\b\b\b\b\b\b"
-      " 12% 2 - b\b\b\b\b\b 57% 3\b\b\b\b\b\bERROR: Data Error : b.bin\n"
-      "Data Error in encrypted file. Wrong password? : c\n100%\n";
-  // Fed in small pieces, as a pipe delivers it.
-  for (std::size_t i = 0; i < text.size(); i += 3) parser.Feed(text.data() + i, std::min<std::size_t>(3, text.size() - i));
-  parser.Finish();
-  EXPECT_EQ(seen.progress, (std::vector<std::uint32_t>{12, 57, 100}));
-  EXPECT_EQ(seen.errors, (std::vector<std::int32_t>{261, 260}));
-}
-
-TEST(InstallExtractTest, EntryCheckTable) {
-  auto entry = [](std::string path, bool link = false) {
-    ArchiveEntry e;
-    e.path = std::move(path);
-    e.isLink = link;
-    return e;
-  };
-  struct Row {
-    std::vector<ArchiveEntry> entries;
-    bool safe;
-  };
-  const Row rows[] = {
-      {{entry("a/b.txt"), entry("c")}, true},
-      {{entry("../x")}, false},
-      {{entry("a/../../x")}, false},
-      {{entry("a\\..\\..\\x")}, false},
-      {{entry("/etc/x")}, false},
-      {{entry("C:\\x")}, false},
-      {{entry("l", true), entry("l/x")}, false},
-      {{entry("l/x"), entry("l", true)}, false},
-      {{entry("d/l", true), entry("d/l/e/f")}, false},
-      {{entry("l", true), entry("l", false)}, false},
-      {{entry("l", true), entry("lx/y")}, true},
-      {{entry("a/..b")}, true},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(FindUnsafeEntry(row.entries).empty(), row.safe) << row.entries.front().path;
-  }
-}
-
-TEST(InstallExtractTest, ListingParser) {
-  const std::string listing =
-      "Path = x.7z\nType = 7z\n\n----------\nPath = a\nAttributes = D drwxr-xr-x\nEncrypted = -\n\n"
-      "Path = a/f.txt\nAttributes = A -rw-r--r--\nEncrypted = +\n\nPath = evil\nAttributes = A lrwxrwxrwx\n";
-  const auto entries = ParseArchiveListing(listing);
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_TRUE(entries[0].isFolder);
-  EXPECT_EQ(entries[1].path, "a/f.txt");
-  EXPECT_TRUE(entries[1].encrypted);
-  EXPECT_TRUE(entries[2].isLink);
-  EXPECT_FALSE(entries[1].isLink);
-}
-
-TEST(InstallExtractTest, LinkTargetTable) {
-  const std::tuple<const char*, int, bool> rows[] = {
-      {"bin/tool", 0, true}, {"../x", 0, false}, {"../x", 1, true},  {"../../x", 1, false},
-      {"/etc", 3, false},    {"a/../b", 2, false}, {".", 0, true},   {"", 0, false},
-  };
-  for (const auto& [target, depth, inside] : rows) EXPECT_EQ(LinkTargetStaysInside(target, depth), inside) << target;
+  test::WriteWholeFile(home.Path("staging/tool"), "tool");
+  ASSERT_EQ(::chmod(home.Path("staging/tool").c_str(), 06755), 0);
+  CreateFolderPathA(home.Path("dest/"));
+  ASSERT_TRUE(MoveTreeInto(home.Path("staging"), home.Path("dest")).ok);
+  struct stat info {};
+  ASSERT_EQ(::stat(home.Path("dest/tool").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
 }
 
 // Two extractions within one millisecond get two different private folders.
@@ -385,150 +500,19 @@ TEST(InstallExtractTest, CreateFolderPathA) {
   EXPECT_FALSE(CreateFolderPathA(home.Path("file/sub")));
 }
 
-TEST(InstallExtractTest, UnpackBufferChecksItsArguments) {
+TEST(InstallExtractTest, UnpackChecksItsArguments) {
   std::string error = "untouched";
   C7ZOperator unpacker;
-  EXPECT_FALSE(unpacker.UnpackBuffer(nullptr, 1, "/tmp", nullptr, error, true));
-  EXPECT_FALSE(unpacker.UnpackBuffer("x", 1, nullptr, nullptr, error, true));
+  EXPECT_FALSE(unpacker.UnpackPackage(nullptr, 0, 1, "/tmp", nullptr, error));
+  EXPECT_FALSE(unpacker.UnpackPackage("x", 0, 1, nullptr, nullptr, error));
   EXPECT_EQ(error, "untouched");
-  const char* bad[] = {"prog", "e", "a.7z", "-oX"};
+  EXPECT_FALSE(unpacker.UnpackPackage("/nonexistent/pkg", 0, 1, "/tmp", nullptr, error));
+  EXPECT_EQ(error, "File path not exists : /nonexistent/pkg");
+  const char* bad[] = {"prog", "e", "a.7z", "-oX", "-q"};
   EXPECT_EQ(RunArchiverMain(4, bad, nullptr, nullptr, nullptr), kArchiverCommandLineError);
   EXPECT_EQ(RunArchiverMain(3, bad, nullptr, nullptr, nullptr), kArchiverCommandLineError);
-}
-
-TEST(InstallExtractTest, MissingArchiverIsAnError) {
-  test::TempHome home;
-  home.SetEnv("ORVANE_7Z", home.Path("no-7z"));
-  const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/a.txt", "a");
-  test::Make7z(src, home.Path("a.7z"), {"a.txt"});
-  const UnpackOutcome outcome = Unpack(home.Path("a.7z"), home.Path(""));
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_TRUE(HasEvent(outcome, 101, 262));
-}
-
-// A listing that ends with a warning (exit 1) does not decide the run: the
-// extraction's exit code does. A stand-in archiver lists with the real 7z but
-// exits 1, then extracts with the real 7z or fails.
-TEST(InstallExtractTest, ListingWarningLeavesTheDecisionToTheExtraction) {
-  const std::string real = platform::FindProgramOnPath("7z");
-  ASSERT_FALSE(real.empty());
-  struct Row {
-    const char* name;
-    const char* extraction;  // shell text run for "x"
-    bool ok;
-  };
-  const Row rows[] = {
-      {"extraction fails", "echo 'ERROR: cannot extract'; exit 2", false},
-      {"extraction succeeds", "exec \"$REAL\" \"$@\"", true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    test::TempHome home;
-    const std::string fake = home.Path("bin/7z-warns");
-    test::WriteWholeFile(fake, "#!/bin/sh\nREAL='" + real + "'\nif [ \"$1\" = l ]; then \"$REAL\" \"$@\"; exit 1; fi\n" +
-                                   row.extraction + "\n");
-    ::chmod(fake.c_str(), 0755);
-    home.SetEnv("ORVANE_7Z", fake);
-    const std::string src = home.Path("src");
-    test::WriteWholeFile(src + "/a.txt", "a");
-    test::Make7z(src, home.Path("a.7z"), {"a.txt"});
-    const std::string dest = home.Path("dest");
-    CreateFolderPathA(dest + "/");
-    const UnpackOutcome outcome = Unpack(home.Path("a.7z"), dest);
-    EXPECT_EQ(outcome.ok, row.ok) << outcome.error;
-    EXPECT_EQ(test::ReadFileBytes(dest + "/a.txt"), row.ok ? "a" : "");
-    EXPECT_EQ(HasEvent(outcome, 101, 262), !row.ok);
-  }
-}
-
-TEST(InstallExtractTest, KeepsTempFolderWhenAsked) {
-  test::TempHome home;
-  const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/a.txt", "a");
-  test::Make7z(src, home.Path("a.7z"), {"a.txt"});
-  const std::string data = test::ReadFileBytes(home.Path("a.7z"));
-  C7ZOperator unpacker;
-  std::string error;
-  CreateFolderPathA(home.Path("dest/"));
-  ASSERT_TRUE(unpacker.UnpackBuffer(data.data(), data.size(), home.Path("dest").c_str(), nullptr, error, false));
-  EXPECT_EQ(test::ReadFileBytes(unpacker.TempFolder() + "lumtar_7z/Lum7ZFile.7z"), data);
-  EXPECT_EQ(test::ReadFileBytes(home.Path("dest/a.txt")), "a");
-}
-
-}  // namespace
-}  // namespace orvane
-
-namespace orvane {
-namespace {
-
-// Staging on another file system than the installation folder: files are copied, not renamed.
-TEST(InstallExtractTest, MovesAcrossFileSystems) {
-  test::TempHome home;
-  struct stat tmpInfo {}, shmInfo {};
-  if (::stat(home.Root().c_str(), &tmpInfo) != 0 || ::stat("/dev/shm", &shmInfo) != 0 ||
-      tmpInfo.st_dev == shmInfo.st_dev || ::access("/dev/shm", W_OK) != 0) {
-    GTEST_SKIP() << "no second writable file system";
-  }
-  char pattern[] = "/dev/shm/orvane-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  home.SetEnv("TMPDIR", pattern);
-  const std::string src = home.Path("src");
-  test::WriteWholeFile(src + "/top.txt", "top");
-  test::WriteWholeFile(src + "/d/e/f.bin", std::string(100000, 'f'));
-  ASSERT_EQ(::symlink("d/e/f.bin", (src + "/link").c_str()), 0);
-  ::chmod((src + "/top.txt").c_str(), 0750);
-  test::Make7z(src, home.Path("a.7z"), {"top.txt", "d", "link"});
-  const std::string dest = home.Path("dest");
-  test::WriteWholeFile(dest + "/top.txt", "old");
-  const UnpackOutcome outcome = Unpack(home.Path("a.7z"), dest);
-  EXPECT_TRUE(outcome.ok) << outcome.error;
-  const auto tree = test::TreeContents(dest);
-  EXPECT_EQ(tree.at("top.txt"), "top");
-  EXPECT_EQ(tree.at("d/e/f.bin"), std::string(100000, 'f'));
-  EXPECT_EQ(tree.at("link"), "-> d/e/f.bin");
-  EXPECT_EQ(tree.size(), 5u);  // no leftover temporary names
-  struct stat info {};
-  ASSERT_EQ(::stat((dest + "/top.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0750u);
-  EXPECT_TRUE(test::TreeContents(pattern).empty());
-  RemoveTempTree(pattern);
-}
-
-}  // namespace
-}  // namespace orvane
-
-namespace orvane {
-namespace {
-
-// A hard link in the staged tree to a file outside becomes a separate copy.
-TEST(InstallExtractTest, HardLinkedFilesAreCopied) {
-  test::TempHome home;
-  test::WriteWholeFile(home.Path("outside/secret.txt"), "outside");
-  test::WriteWholeFile(home.Path("staging/plain.txt"), "plain");
-  CreateFolderPathA(home.Path("staging/sub/"));
-  ASSERT_EQ(::link(home.Path("outside/secret.txt").c_str(), home.Path("staging/sub/linked.txt").c_str()), 0);
-  CreateFolderPathA(home.Path("dest/"));
-  const TreeMoveResult result = MoveTreeInto(home.Path("staging"), home.Path("dest"));
-  ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(test::ReadFileBytes(home.Path("dest/sub/linked.txt")), "outside");
-  struct stat info {};
-  ASSERT_EQ(::stat(home.Path("dest/sub/linked.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_nlink, 1u);
-  test::WriteWholeFile(home.Path("dest/sub/linked.txt"), "changed");
-  EXPECT_EQ(test::ReadFileBytes(home.Path("outside/secret.txt")), "outside");
-  EXPECT_EQ(test::ReadFileBytes(home.Path("dest/plain.txt")), "plain");
-}
-
-TEST(InstallExtractTest, SetIdBitsAreDropped) {
-  test::TempHome home;
-  test::WriteWholeFile(home.Path("staging/tool"), "tool");
-  ASSERT_EQ(::chmod(home.Path("staging/tool").c_str(), 06755), 0);
-  CreateFolderPathA(home.Path("dest/"));
-  ASSERT_TRUE(MoveTreeInto(home.Path("staging"), home.Path("dest")).ok);
-  struct stat info {};
-  ASSERT_EQ(::stat(home.Path("dest/tool").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  const char* extraSwitch[] = {"prog", "x", "a.7z", "-oX", "-y"};
+  EXPECT_EQ(RunArchiverMain(5, extraSwitch, nullptr, nullptr, nullptr), kArchiverCommandLineError);
 }
 
 }  // namespace

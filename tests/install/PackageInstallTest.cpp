@@ -318,12 +318,13 @@ TEST(InstallPackageTest, DamagedPayloadFailsAsUnzipError) {
   EXPECT_FALSE(platform::PathFileExists(home.Path("d/uninstall.exe")));
 }
 
-TEST(InstallPackageTest, UnwritableTempFolderFailsAsUnzipError) {
+// The payload is read in place from the package: no temporary folder is needed.
+TEST(InstallPackageTest, UnwritableTempFolderDoesNotMatter) {
   test::TempHome home;
   test::WritePackage(home.Path("pkg.exe"), {SamplePayload(home), "U", SampleHeader()});
   home.SetEnv("TMPDIR", home.Path("no/such/folder"));
-  EXPECT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), {}, home.Path("d").c_str(), true, true), E_FAIL);
-  EXPECT_EQ(GetInstallErrorName(), "UnzipFileError");
+  EXPECT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), {}, home.Path("d").c_str(), true, true), S_OK);
+  EXPECT_EQ(test::ReadFileBytes(home.Path("d/sub/deeper/c.txt")), "gamma");
 }
 
 TEST(InstallPackageTest, HeaderFieldsAtTheirOffsets) {
