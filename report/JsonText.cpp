@@ -29,7 +29,7 @@ std::string UpToZero(const std::string& text) { return text.substr(0, text.find(
 double ReadDouble(const char* text, std::size_t* used) {
   static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   char* end = nullptr;
-  const double value = strtod_l(text, &end, cLocale);
+  const double value = cLocale != static_cast<locale_t>(nullptr) ? strtod_l(text, &end, cLocale) : strtod(text, &end);
   *used = static_cast<std::size_t>(end - text);
   return value;
 }
