@@ -1,114 +1,128 @@
 #include "report/CJsonObject.h"
 
-#include <cjson/cJSON.h>
-
-#include <cstdlib>
-#include <mutex>
+#include <exception>
+#include <nlohmann/json.hpp>
 #include <utility>
+
+#include "report/JsonText.h"
 
 namespace orvane {
 namespace {
+
+using Value = nlohmann::ordered_json;
 
 constexpr const char* kNotAnObject = "not a json object! json array?";
 constexpr const char* kNotAnArray = "not a json array! json object?";
 constexpr const char* kNoData = "json data is null!";
 constexpr const char* kParseError = "prase json string error at ";
 
-// cJSON keeps the position of the last parse error in a process-wide variable;
-// parses are serialised so that threads never race on it.
-std::mutex& ParseMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The parsed text, or null (with `errorAt` set, when asked) when it is no JSON.
+std::unique_ptr<Value> ParseCopy(const std::string& text, std::string* errorAt) {
+  try {
+    auto parsed = std::make_unique<Value>();
+    std::size_t at = 0;
+    if (ParseJsonText(text, *parsed, at)) return parsed;
+    // The rest of the text from where reading stopped, as far as a zero byte.
+    if (errorAt != nullptr) *errorAt = text.c_str() + at;
+  } catch (const std::exception&) {
+    if (errorAt != nullptr) errorAt->clear();
+  }
+  return nullptr;
 }
 
-cJSON* ParseCopy(const std::string& text, std::string* errorAt) {
-  std::lock_guard lock(ParseMutex());
-  const char* end = nullptr;
-  cJSON* parsed = cJSON_ParseWithLengthOpts(text.c_str(), text.size(), &end, 0);
-  if (parsed == nullptr && errorAt != nullptr) *errorAt = end != nullptr ? end : "";
-  return parsed;
+std::string Print(const Value* value) {
+  if (value == nullptr) return "";
+  try {
+    return PrintJsonText(*value);
+  } catch (const std::exception&) {
+    return "";
+  }
 }
 
-std::string Print(const cJSON* item) {
-  if (item == nullptr) return "";
-  char* printed = cJSON_PrintUnformatted(item);
-  if (printed == nullptr) return "";
-  std::string text = printed;
-  cJSON_free(printed);
-  return text;
+// Copies go through the text, so a copy holds what a reader of the text would.
+std::unique_ptr<Value> Duplicate(const Value* value) {
+  return value == nullptr ? nullptr : ParseCopy(Print(value), nullptr);
 }
-
-cJSON* Duplicate(const cJSON* item) { return item == nullptr ? nullptr : ParseCopy(Print(item), nullptr); }
 
 }  // namespace
 
+CJsonObject::CJsonObject() = default;
+
 CJsonObject::CJsonObject(const std::string& json) { Parse(json); }
 
-CJsonObject::CJsonObject(const CJsonObject& other) : root_(Duplicate(other.root_)), error_(other.error_) {}
+CJsonObject::CJsonObject(const CJsonObject& other) : root_(Duplicate(other.root_.get())), error_(other.error_) {}
 
 CJsonObject& CJsonObject::operator=(const CJsonObject& other) {
   if (this != &other) {
-    cJSON* copy = Duplicate(other.root_);
-    Clear();
-    root_ = copy;
+    root_ = Duplicate(other.root_.get());
     error_ = other.error_;
   }
   return *this;
 }
 
 CJsonObject::CJsonObject(CJsonObject&& other) noexcept
-    : root_(std::exchange(other.root_, nullptr)), error_(std::move(other.error_)) {}
+    : root_(std::move(other.root_)), error_(std::move(other.error_)) {}
 
 CJsonObject& CJsonObject::operator=(CJsonObject&& other) noexcept {
   if (this != &other) {
-    Clear();
-    root_ = std::exchange(other.root_, nullptr);
+    root_ = std::move(other.root_);
     error_ = std::move(other.error_);
   }
   return *this;
 }
 
-CJsonObject::~CJsonObject() { Clear(); }
+CJsonObject::~CJsonObject() = default;
 
-void CJsonObject::Clear() {
-  if (root_ != nullptr) cJSON_Delete(root_);
-  root_ = nullptr;
-}
+void CJsonObject::Clear() { root_.reset(); }
 
 bool CJsonObject::EnsureRoot(bool asArray) {
-  if (root_ == nullptr) root_ = asArray ? cJSON_CreateArray() : cJSON_CreateObject();
   if (root_ == nullptr) {
-    error_ = kNoData;
-    return false;
+    try {
+      root_ = std::make_unique<Value>(asArray ? Value::array() : Value::object());
+    } catch (const std::exception&) {
+      error_ = kNoData;
+      return false;
+    }
   }
-  if (asArray ? !cJSON_IsArray(root_) : !cJSON_IsObject(root_)) {
+  if (asArray ? !root_->is_array() : !root_->is_object()) {
     error_ = asArray ? kNotAnArray : kNotAnObject;
     return false;
   }
   return true;
 }
 
-bool CJsonObject::AddItem(const std::string& key, cJSON* item) {
-  if (!EnsureRoot(false)) {
-    if (item != nullptr) cJSON_Delete(item);
-    return false;
-  }
+bool CJsonObject::AddItem(const std::string& key, std::unique_ptr<Value> item) {
+  if (!EnsureRoot(false)) return false;
   if (item == nullptr) {
     error_ = kNoData;
     return false;
   }
-  if (!cJSON_AddItemToObject(root_, key.c_str(), item)) {
-    cJSON_Delete(item);
+  try {
+    AppendJsonMember(*root_, key, std::move(*item));
+  } catch (const std::exception&) {
     error_ = kNoData;
     return false;
   }
   return true;
 }
 
-bool CJsonObject::Add(const std::string& key, std::int32_t value) { return AddItem(key, cJSON_CreateNumber(value)); }
+bool CJsonObject::Add(const std::string& key, std::int32_t value) {
+  try {
+    return AddItem(key, std::make_unique<Value>(value));
+  } catch (const std::exception&) {
+    error_ = kNoData;
+    return false;
+  }
+}
 
 bool CJsonObject::Add(const std::string& key, const std::string& value) {
-  return AddItem(key, cJSON_CreateString(value.c_str()));
+  try {
+    // Texts end at a zero byte, as they always did in the reports.
+    return AddItem(key, std::make_unique<Value>(value.substr(0, value.find('\0'))));
+  } catch (const std::exception&) {
+    error_ = kNoData;
+    return false;
+  }
 }
 
 bool CJsonObject::Add(const std::string& key, const char* value) {
@@ -120,25 +134,26 @@ bool CJsonObject::Add(const std::string& key, const CJsonObject& value) {
     error_ = kNoData;
     return false;
   }
-  return AddItem(key, Duplicate(value.root_));
+  return AddItem(key, Duplicate(value.root_.get()));
 }
 
 bool CJsonObject::AddArrayItem(const CJsonObject& item) {
   if (!EnsureRoot(true)) return false;
-  cJSON* copy = Duplicate(item.root_);
+  std::unique_ptr<Value> copy = Duplicate(item.root_.get());
   if (copy == nullptr) {
     error_ = kNoData;
     return false;
   }
-  if (!cJSON_AddItemToArray(root_, copy)) {
-    cJSON_Delete(copy);
+  try {
+    root_->push_back(std::move(*copy));
+  } catch (const std::exception&) {
     error_ = kNoData;
     return false;
   }
   return true;
 }
 
-std::string CJsonObject::ToString() const { return Print(root_); }
+std::string CJsonObject::ToString() const { return Print(root_.get()); }
 
 bool CJsonObject::Parse(const std::string& text) {
   Clear();
@@ -153,19 +168,16 @@ bool CJsonObject::Parse(const std::string& text) {
 }
 
 bool CJsonObject::Get(const std::string& key, CJsonObject& value) const {
-  if (!cJSON_IsObject(root_)) return false;
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(root_, key.c_str());
+  const Value* item = root_ != nullptr ? FindJsonMember(*root_, key) : nullptr;
   if (item == nullptr) return false;
-  value.Clear();
   value.root_ = Duplicate(item);
   return value.root_ != nullptr;
 }
 
 bool CJsonObject::Get(const std::string& key, bool& value) const {
-  if (!cJSON_IsObject(root_)) return false;
-  const cJSON* item = cJSON_GetObjectItemCaseSensitive(root_, key.c_str());
-  if (!cJSON_IsBool(item)) return false;
-  value = cJSON_IsTrue(item) != 0;
+  const Value* item = root_ != nullptr ? FindJsonMember(*root_, key) : nullptr;
+  if (item == nullptr || !item->is_boolean()) return false;
+  value = item->get<bool>();
   return true;
 }
 

@@ -1,17 +1,20 @@
 #pragma once
-// A JSON value builder and reader over cJSON: objects and arrays are built by
-// adding keys or items, printed compactly, and read back by key. Not shared
-// between threads; each thread uses its own objects.
+// A JSON value builder and reader for the statistics reports: objects and
+// arrays are built by adding keys or items, printed compactly, and read back by
+// key. The texts keep the reports' wire forms (report/JsonText.h). No
+// operation throws. Not shared between threads; each thread uses its own
+// objects.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-struct cJSON;
+#include <nlohmann/json_fwd.hpp>
 
 namespace orvane {
 
 class CJsonObject {
  public:
-  CJsonObject() = default;
+  CJsonObject();
   // Parses `json` (see Parse).
   explicit CJsonObject(const std::string& json);
   CJsonObject(const CJsonObject& other);
@@ -43,11 +46,12 @@ class CJsonObject {
   const std::string& GetErrMsg() const { return error_; }
 
  private:
+  using Value = nlohmann::ordered_json;
   bool EnsureRoot(bool asArray);
-  bool AddItem(const std::string& key, cJSON* item);
+  bool AddItem(const std::string& key, std::unique_ptr<Value> item);
   void Clear();
 
-  cJSON* root_ = nullptr;  // owned; null until the first value is added
+  std::unique_ptr<Value> root_;  // null until the first value is added
   std::string error_;
 };
 

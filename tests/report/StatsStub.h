@@ -1,8 +1,9 @@
 #pragma once
 // Runs tests/fixtures/stats_stub.py with one reply mode and reads back what it
 // recorded: every request's path, form fields and uploaded files, in order.
-#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/StartupSettings.h"
+#include "report/JsonText.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/TempHome.h"
 
@@ -54,23 +56,18 @@ class StatsStub {
     std::vector<RecordedRequest> requests;
     std::istringstream lines(ReadWholeFile(record_));
     for (std::string line; std::getline(lines, line);) {
-      std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(line.c_str()), &cJSON_Delete);
-      if (!json) continue;
+      const auto json = nlohmann::json::parse(line, nullptr, false);
+      if (json.is_discarded()) continue;
       RecordedRequest request;
-      request.path = cJSON_GetStringValue(cJSON_GetObjectItem(json.get(), "path"));
-      const cJSON* item = nullptr;
-      cJSON_ArrayForEach(item, cJSON_GetObjectItem(json.get(), "fields")) {
-        request.fields.emplace_back(cJSON_GetStringValue(cJSON_GetArrayItem(item, 0)),
-                                    cJSON_GetStringValue(cJSON_GetArrayItem(item, 1)));
+      request.path = json.value("path", "");
+      for (const auto& field : json.value("fields", nlohmann::json::array())) {
+        request.fields.emplace_back(field.at(0).get<std::string>(), field.at(1).get<std::string>());
       }
-      cJSON_ArrayForEach(item, cJSON_GetObjectItem(json.get(), "files")) {
-        request.files.push_back({cJSON_GetStringValue(cJSON_GetArrayItem(item, 0)),
-                                 cJSON_GetStringValue(cJSON_GetArrayItem(item, 1)),
-                                 cJSON_GetStringValue(cJSON_GetArrayItem(item, 2))});
+      for (const auto& file : json.value("files", nlohmann::json::array())) {
+        request.files.push_back(
+            {file.at(0).get<std::string>(), file.at(1).get<std::string>(), file.at(2).get<std::string>()});
       }
-      cJSON_ArrayForEach(item, cJSON_GetObjectItem(json.get(), "order")) {
-        request.order.emplace_back(cJSON_GetStringValue(item));
-      }
+      for (const auto& name : json.value("order", nlohmann::json::array())) request.order.push_back(name.get<std::string>());
       requests.push_back(std::move(request));
     }
     return requests;
@@ -84,25 +81,21 @@ class StatsStub {
 // Keys of a JSON object text, in order.
 inline std::vector<std::string> JsonKeys(const std::string& text) {
   std::vector<std::string> keys;
-  std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(text.c_str()), &cJSON_Delete);
-  const cJSON* item = nullptr;
-  if (json) {
-    cJSON_ArrayForEach(item, json.get()) keys.emplace_back(item->string);
+  const auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (json.is_object()) {
+    for (const auto& [key, value] : json.items()) keys.push_back(key);
   }
   return keys;
 }
 
 // The value of `key` in a JSON object text: strings as they are, other values
-// printed ("1015", "[...]"); "<missing>" when absent.
+// in the reports' compact form ("1015", "[...]"); "<missing>" when absent.
 inline std::string JsonValue(const std::string& text, const std::string& key) {
-  std::unique_ptr<cJSON, decltype(&cJSON_Delete)> json(cJSON_Parse(text.c_str()), &cJSON_Delete);
-  const cJSON* item = json ? cJSON_GetObjectItemCaseSensitive(json.get(), key.c_str()) : nullptr;
-  if (item == nullptr) return "<missing>";
-  if (cJSON_IsString(item)) return item->valuestring;
-  char* printed = cJSON_PrintUnformatted(item);
-  std::string value = printed != nullptr ? printed : "";
-  cJSON_free(printed);
-  return value;
+  const auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (!json.is_object() || !json.contains(key)) return "<missing>";
+  const auto& item = json.at(key);
+  if (item.is_string()) return item.get<std::string>();
+  return PrintJsonText(item);
 }
 
 // Points the statistics host at a stub for the life of the object.
