@@ -35,6 +35,7 @@ class UninstallWorker {
  private:
   // Runs the product's main executable with its uninstall switch and waits for it, bounded.
   void RunProductUninstall(const std::string& mainExe, bool keepConfig);
+  static bool RemoveInstalledFiles(const std::string& folder);
 
   SetupState& state_;
   SetupView& view_;
