@@ -775,10 +775,12 @@ TEST_F(SetupRunTest, QuitDuringTheInstallPhaseLeavesTheOldProduct) {
   InstallSilently(descriptor);
   const ProductState before = Product();
   const std::string log = Log();
-  // Real seconds on the program's clock: the pause before the install phase
-  // (one second) is the moment the quit arrives.
+  // The update is a newer version: had it gone on, its header would be in the
+  // marker and its version in the entry. Real seconds on the program's clock:
+  // the pause before the install phase (one second) is when the quit arrives.
+  const test::TestPackage newer = ChangedPackage("newer.exe", [](PackageHeader& header) { header.SetVersion("2.0.0.0"); });
   std::vector<std::string> args = {"--silent"};
-  for (const std::string& s : Switches(descriptor)) args.push_back(s);
+  for (const std::string& s : Switches(StartMirrorsFor(newer))) args.push_back(s);
   SetupProcess setup(home_, args, "1");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (Log().size() <= log.size() || Log().find("Begin install...", log.size()) == std::string::npos) {
