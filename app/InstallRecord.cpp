@@ -191,7 +191,7 @@ bool InstallRecord::Write(const std::string& folder) const {
   return ok;
 }
 
-RemovalResult RemoveRecordedInstall(const std::string& folder, const InstallRecord& record) {
+RemovalResult RemoveRecordedInstall(const std::string& folder, const InstallRecord& record, bool keepRecord) {
   RemovalResult result;
   const int root = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (root < 0) {
@@ -208,15 +208,21 @@ RemovalResult RemoveRecordedInstall(const std::string& folder, const InstallReco
     return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
   });
   for (const std::string& sub : folders) RemoveBelow(root, sub, true);
-  // The uninstaller, then the marker, then the record: until the last of
-  // them is gone the folder is still known as ours.
-  for (const char* own : {kUninstallerName, kInstallMarkerName, kInstallRecordName}) {
+  // The uninstaller, then the marker, then (when not kept) the record: until
+  // the last of them is gone the folder is still known as ours.
+  for (const char* own : {kUninstallerName, kInstallMarkerName}) {
     if (!RemoveBelow(root, own, false)) result.ours = false;
   }
   ::close(root);
   result.kept = ListFiles(folder);
-  if (record.madeFolder) ::rmdir(folder.c_str());
+  result.kept.erase(std::remove(result.kept.begin(), result.kept.end(), kInstallRecordName), result.kept.end());
+  if (!keepRecord) RemoveInstallRecord(folder, record);
   return result;
+}
+
+void RemoveInstallRecord(const std::string& folder, const InstallRecord& record) {
+  ::unlink(platform::PathAppend(folder, kInstallRecordName).c_str());
+  if (record.madeFolder) ::rmdir(folder.c_str());
 }
 
 bool RemoveUnrecordedInstall(const std::string& folder) {

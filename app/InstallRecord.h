@@ -35,10 +35,14 @@ struct RemovalResult {
 };
 
 // Removes what `record` names below `folder`, then the folders it names once
-// they are empty, then the uninstaller, the marker and the record (in that
-// order, last), and the folder itself when the record says the install made it
-// and it is empty. Links are removed, never followed.
-RemovalResult RemoveRecordedInstall(const std::string& folder, const InstallRecord& record);
+// they are empty, then the uninstaller and the marker (in that order, last).
+// Unless `keepRecord`, then the record and the folder itself when the record
+// says the install made it and it is empty (RemoveInstallRecord). Links are
+// removed, never followed.
+RemovalResult RemoveRecordedInstall(const std::string& folder, const InstallRecord& record, bool keepRecord = false);
+// The last step of a removal: the record, then the folder when the install
+// made it and it is empty.
+void RemoveInstallRecord(const std::string& folder, const InstallRecord& record);
 
 // An installation without a record (made by an earlier version): removes
 // everything below `folder` and the folder, the uninstaller and the marker last.

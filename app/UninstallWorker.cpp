@@ -101,6 +101,9 @@ void UninstallWorker::UninstallWork() {
   // next run to this folder to finish the job.
   if (filesGone) DeleteUninstallItem(header.KeyName());
   WriteLog("End DeleteUninstallItem. szProgram(%s)", header.KeyName().c_str());
+  // The record goes after the entry: a run killed before this point still
+  // finds the folder as ours (by the record, or by the entry before that).
+  if (filesGone && !record_.keyName.empty()) RemoveInstallRecord(folder, record_);
 
   const bool folderLeft = !filesGone;
   const bool entryLeft = UninstallEntryExists(header.KeyName());
@@ -119,15 +122,16 @@ void UninstallWorker::UninstallWork() {
 }
 
 // Removes the installation in `folder`: what its record names (the person's
-// own files stay, each named in the log), or all of it for an installation
-// without a record. True when nothing of the installation is left.
+// own files stay, each named in the log; the record itself stays for
+// FinishRemoval), or all of it for an installation without a record. True
+// when nothing of the installation is left.
 bool UninstallWorker::RemoveInstalledFiles(const std::string& folder) {
-  InstallRecord record;
-  if (!InstallRecord::Read(folder, record)) {
+  if (!InstallRecord::Read(folder, record_)) {
+    record_ = InstallRecord{};
     RemoveUnrecordedInstall(folder);
     return folder.empty() || !platform::PathFileExists(folder);
   }
-  const RemovalResult removal = RemoveRecordedInstall(folder, record);
+  const RemovalResult removal = RemoveRecordedInstall(folder, record_, true);
   for (const std::string& file : removal.kept) {
     WriteLog("Kept, not part of the installation : %s", platform::PathAppend(folder, file).c_str());
   }
