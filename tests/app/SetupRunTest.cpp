@@ -724,22 +724,43 @@ TEST_F(SetupRunTest, FailedUpdateKeepsTheWorkingProduct) {
 // invalid.") would touch. The entry still names the folder: both finish the job.
 TEST_F(SetupRunTest, HalfRemovedInstallIsFinishedByTheNextRun) {
   const std::string descriptor = StartMirrors();
-  for (const bool reinstall : {false, true}) {
-    SCOPED_TRACE(reinstall ? "install again" : "uninstall again");
+  const struct {
+    const char* name;
+    std::vector<std::string> removedBeforeTheKill;
+    bool reinstall;
+  } rows[] = {
+      {"marker first (listing order), then uninstall again",
+       {"uninstall.exe.bin", "uninstall.exe.list", "Lumtar Orvane.exe"}, false},
+      {"marker first (listing order), then install again",
+       {"uninstall.exe.bin", "uninstall.exe.list", "Lumtar Orvane.exe", "uninstall.exe"}, true},
+      {"killed after the marker (the order now), then uninstall again",
+       {"Lumtar Orvane.exe", "uninstall.exe", "uninstall.exe.bin"}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     InstallSilently(descriptor);
-    // What an uninstall that removed entries in listing order left when killed.
-    ASSERT_EQ(::unlink((InstallFolder() + "/uninstall.exe.bin").c_str()), 0);
-    ASSERT_EQ(::unlink((InstallFolder() + "/uninstall.exe.list").c_str()), 0);
-    ASSERT_EQ(::unlink((InstallFolder() + "/Lumtar Orvane.exe").c_str()), 0);
-    if (reinstall) {
+    test::WriteWholeFile(InstallFolder() + "/mine.txt", "the person's");
+    const bool recorded = std::find(row.removedBeforeTheKill.begin(), row.removedBeforeTheKill.end(),
+                                    "uninstall.exe.list") == row.removedBeforeTheKill.end();
+    for (const std::string& file : row.removedBeforeTheKill) {
+      ASSERT_EQ(::unlink((InstallFolder() + "/" + file).c_str()), 0) << file;
+    }
+    if (row.reinstall) {
       std::string output;
       EXPECT_EQ(RunSilently(descriptor, {}, &output), 0) << output;
       EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/Lumtar Orvane.exe"));
       EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/uninstall.exe.bin"));
+      std::system(("rm -rf '" + InstallFolder() + "'").c_str());
+      continue;
+    }
+    EXPECT_EQ(UninstallSilently(InstallFolder()), 0) << Log();
+    EXPECT_EQ(MachineStore().find("Uninstall\\Orvane]"), std::string::npos);
+    if (recorded) {
+      // With its record the uninstall knows which files were the person's.
+      EXPECT_EQ(Tree(InstallFolder()), (std::map<std::string, std::string>{{"mine.txt", "the person's"}}));
+      std::system(("rm -rf '" + InstallFolder() + "'").c_str());
     } else {
-      EXPECT_EQ(UninstallSilently(InstallFolder()), 0) << Log();
       EXPECT_FALSE(platform::PathFileExists(InstallFolder()));
-      EXPECT_EQ(MachineStore().find("Uninstall\\Orvane]"), std::string::npos);
     }
   }
 }
