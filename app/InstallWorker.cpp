@@ -419,6 +419,14 @@ bool InstallWorker::InstallStaged(const std::string& package, const std::string&
     EndInstallFailed("The install record cannot be written; nothing was changed.");
     return false;
   }
+  // The old folder is retired now: it passes the check again at this moment
+  // (the unpacking took a while, and the folder may have changed meanwhile).
+  if (IsProtectedFolder(folder) || IsForeignNonEmptyFolder(folder, header.KeyName())) {
+    WriteLog("Install Path refused : not empty and not an installation of %s (%s).", header.KeyName().c_str(),
+             folder.c_str());
+    EndInstallFailed(GetText(kTextFolderInvalid));
+    return false;
+  }
   WriteLog("Begin delete file.(%s)", folder.c_str());
   if (!update.Commit()) {
     EndInstallFailed("The new installation cannot be put in place; the old one stays.");
