@@ -4,12 +4,20 @@
 #include <strings.h>
 
 #include <cinttypes>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "core/FolderHelpers.h"
 #include "core/JFile.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
+#include "flow/InstallRecord.h"
 #include "core/Startup.h"
+#include "install/UninstallEntry.h"
+#include "platform/KnownFolders.h"
 #include "install/PackageInstaller.h"
 #include "platform/PathUtil.h"
 #include "report/SystemFacts.h"
@@ -42,7 +50,80 @@ std::string MarkerKeyName(const std::string& folder) {
   return whole ? header.KeyName() : "";
 }
 
+// Folders the checks of this run created (process-wide; window thread).
+std::mutex g_madeMutex;
+std::set<std::string> g_madeFolders;
+
+// `path` without "." and ".." elements and trailing "/", resolved through
+// links where it exists, so that two spellings of one folder compare equal.
+std::string CanonicalFolder(const std::string& path) {
+  if (path.empty() || path.front() != '/') return path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
+  std::vector<std::string> parts;
+  std::size_t start = 1;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) { return CanonicalFolder(a) == CanonicalFolder(b); }
+
 }  // namespace
+
+bool EntryNamesFolder(const std::string& folder, const std::string& keyName) {
+  std::string location;
+  return IsValidKeyName(keyName) && ReadInstallLocation(keyName, location) && SameFolder(location, folder);
+}
+
+bool IsValidKeyName(const std::string& keyName) {
+  if (keyName.empty() || keyName.size() > 63 || keyName == "." || keyName.find("..") != std::string::npos) {
+    return false;
+  }
+  for (const char c : keyName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) return false;
+  }
+  return true;
+}
+
+bool IsProtectedFolder(const std::string& folder) {
+  static const char* const kSystemFolders[] = {
+      "/",         "/bin",      "/boot",     "/dev",     "/etc",           "/home",          "/lib",
+      "/lib32",    "/lib64",    "/media",    "/mnt",     "/opt",           "/proc",          "/root",
+      "/run",      "/sbin",     "/srv",      "/sys",     "/tmp",           "/usr",           "/usr/bin",
+      "/usr/lib",  "/usr/sbin", "/usr/share", "/usr/local", "/usr/local/bin", "/usr/share/applications", "/var",
+      "/var/lib",  "/var/tmp"};
+  std::vector<std::string> refused = platform::UserContentFolders();
+  refused.push_back(platform::HomeFolder());
+  refused.push_back(platform::TempFolder());
+  refused.push_back(platform::ProgramFilesFolder());
+  for (const char* system : kSystemFolders) {
+    refused.push_back(system);
+    refused.push_back(platform::UnderSysRoot(system));
+  }
+  const std::string canonical = CanonicalFolder(folder);
+  for (const std::string& place : refused) {
+    if (!place.empty() && canonical == CanonicalFolder(place)) return true;
+  }
+  return false;
+}
+
+bool FolderMadeByChecks(const std::string& folder) {
+  std::lock_guard lock(g_madeMutex);
+  return g_madeFolders.count(CanonicalFolder(folder)) != 0;
+}
 
 InstallCheckSystem InstallCheckSystem::Real() {
   return {&Is64BitSystem, &IsWindows7OrLater, &GetFreeDiskMB};
@@ -57,7 +138,10 @@ std::string DefaultInstallFolder(const std::string& keyName, bool x64) {
 bool IsForeignNonEmptyFolder(const std::string& folder, const std::string& keyName) {
   if (!platform::PathIsFolder(folder) || !FolderHasEntries(folder)) return false;
   const std::string marker = MarkerKeyName(folder);
-  return marker.empty() || ::strcasecmp(marker.c_str(), keyName.c_str()) != 0;
+  if (!marker.empty() && ::strcasecmp(marker.c_str(), keyName.c_str()) == 0) return false;
+  InstallRecord record;
+  if (InstallRecord::Read(folder, record) && ::strcasecmp(record.keyName.c_str(), keyName.c_str()) == 0) return false;
+  return !EntryNamesFolder(folder, keyName);
 }
 
 int RunInstallChecks(SetupState& state, const std::string& path, const InstallCheckSystem& system) {
@@ -69,9 +153,18 @@ int RunInstallChecks(SetupState& state, const std::string& path, const InstallCh
     WriteLog("OnBtnInstall(MySkinMessagxBox)");
     return kTextSystemTooOld;
   }
+  if (path.empty() || path.front() != '/' || IsProtectedFolder(path)) {
+    WriteLog("Install Path refused : %s is no folder to install into.", path.c_str());
+    return kTextFolderInvalid;
+  }
+  const bool existed = platform::PathFileExists(path);
   CreateFolderPath(path);
   WriteLog("Install Path Info : %s .", path.c_str());
-  if (path.empty() || !platform::PathIsFolder(path)) return kTextFolderInvalid;
+  if (!platform::PathIsFolder(path)) return kTextFolderInvalid;
+  if (!existed) {
+    std::lock_guard lock(g_madeMutex);
+    g_madeFolders.insert(CanonicalFolder(path));
+  }
   // The install empties the folder before unpacking: a folder holding anything
   // but an installation of ours is refused, so nobody's own files are lost.
   const std::string keyName = state.Header().KeyName();

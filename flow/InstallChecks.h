@@ -32,8 +32,29 @@ struct InstallCheckSystem {
 std::string DefaultInstallFolder(const std::string& keyName, bool x64);
 
 // True when `folder` exists, holds anything, and is not an installation of the
-// product named `keyName` (its uninstall.exe.bin carries that key name).
+// product named `keyName`: neither its uninstall.exe.bin nor its install record
+// carries that key name, and the product's uninstall entry does not name it as
+// its InstallLocation (an uninstall that was interrupted half way).
 bool IsForeignNonEmptyFolder(const std::string& folder, const std::string& keyName);
+
+// True when the product's uninstall entry names `folder` as its InstallLocation.
+bool EntryNamesFolder(const std::string& folder, const std::string& keyName);
+
+// True for a key name that can name a folder and a registry key: not empty,
+// at most 63 characters, no "/" or "\\", not "." or "..", no "..", no control
+// characters.
+bool IsValidKeyName(const std::string& keyName);
+
+// True for folders nobody may install into (their content would be the
+// installation's): the home folder, the person's XDG folders (Desktop,
+// Documents, Downloads, Music, Pictures, Public, Templates, Videos), the
+// temporary folder, Program Files itself and the system's own folders (/,
+// /usr, /etc, /opt, ...), also below the system root.
+bool IsProtectedFolder(const std::string& folder);
+
+// True when the install checks of this run created `folder` (it did not exist
+// before): an uninstall may then remove the folder itself.
+bool FolderMadeByChecks(const std::string& folder);
 
 // Runs the checks in order on `path` (the folder to install into). Returns 0
 // when they pass (installPath is then `path`, pathChanged set when it differs

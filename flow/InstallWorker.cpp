@@ -1,10 +1,15 @@
 #include "flow/InstallWorker.h"
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "flow/ClientParams.h"
 #include "core/FolderHelpers.h"
 #include "flow/InstallChecks.h"
+#include "flow/InstallRecord.h"
+#include "flow/StagedUpdate.h"
 #include "core/JFile.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
@@ -16,12 +21,14 @@
 #include "install/ProductProcesses.h"
 #include "platform/ProcessSnapshot.h"
 #include "install/ProductIcons.h"
+#include "install/Shortcuts.h"
 #include "install/UninstallEntry.h"
 #include "platform/WebPageOpener.h"
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 #include "platform/Resources.h"
+#include "platform/TempFolder.h"
 #include "report/MachineIdentity.h"
 #include "report/SystemFacts.h"
 #include "core/LanguageService.h"
@@ -305,7 +312,17 @@ void InstallWorker::InstallPhase() {
   const std::string package = state_.PackagePath();
   WriteLog("Do Install File : %s", package.c_str());
   PackageHeader header = state_.Header();
-  if (ReadPackageHeader(package.c_str(), header) == S_OK) state_.SetHeader(header);
+  if (ReadPackageHeader(package.c_str(), header) == S_OK) {
+    // The key name names the folder, the uninstall entry and the marker: a
+    // package for another product (or a key name that is no plain name) is
+    // refused before anything is made from it.
+    const std::string ours = GetProductInfo()->GetKeyName();
+    if (!IsValidKeyName(header.KeyName()) || ::strcasecmp(header.KeyName().c_str(), ours.c_str()) != 0) {
+      EndInstallFailed("The package is not a package of " + ours + "; nothing was installed.");
+      return;
+    }
+    state_.SetHeader(header);
+  }
   header = state_.Header();
   const bool x64 = state_.x64mode.load() != 0;
 
@@ -316,66 +333,54 @@ void InstallWorker::InstallPhase() {
     state_.SetInstallPath(folder);
   }
   WriteLog("Install Path : %s", folder.c_str());
-  const int newFlag = IsNewInstall(folder);
-  EndProductProcesses();
-  WriteLog("Begin depack file.\n");
-  WriteLog("Begin delete file.(%s)", folder.c_str());
-  RemoveFolderTree(folder);
-  WriteLog("End delete file.");
-  WriteInstallMarker(folder, header);
-
-  const HRESULT result = InstallFile(package, folder);
-  WriteLog("Install File Result %0X", static_cast<unsigned>(result));
-  state_.extractOk.store(result >= 0);
-  if (result < 0) {
-    WriteLog("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
-             GetInstallErrorCode());
-    view_.UpdateCtrlStatus(kViewDone);
-    state_.eInstall.store(kStageDone);
-    if (InstallReporter* reporter = state_.Reporter()) {
-      reporter->OnInstallEnd(false, GetInstallErrorCode(), GetInstallErrorName(), false);
-    }
-    state_.SetOutcome(RunOutcome::InstallFailed);
-    if (state_.EndsByItself()) view_.RequestClose();
+  // Checked again now, whichever way the folder was chosen: it may have
+  // changed since the install button was pressed, or be the default folder.
+  if (IsProtectedFolder(folder) || IsForeignNonEmptyFolder(folder, header.KeyName())) {
+    WriteLog("Install Path refused : not empty and not an installation of %s (%s).", header.KeyName().c_str(),
+             folder.c_str());
+    EndInstallFailed(GetText(kTextFolderInvalid));
     return;
   }
+  const int newFlag = IsNewInstall(folder);
+  EndProductProcesses();
+  if (StopRequested("before unpacking")) return;
+  if (ProbeUninstallStore() != 0) {
+    EndInstallFailed("The list of installed programs cannot be written; nothing was installed.");
+    return;
+  }
+  WriteLog("Begin depack file.\n");
+  if (!InstallStaged(package, folder, header)) return;
+
   state_.installProgress.store(1000);
   view_.OnProgress();
-
-  const std::string installed = GetInstallPath();
+  const bool stopping = StopRequested("after the files were put in place");
   const bool silent = IsSilent() != 0;
-  ShortcutRequest request;
-  request.installFolder = installed;
-  request.executableName = MainExeName(x64);
-  request.displayName = GetProductInfo()->GetFullName();
-  request.homePageAddress = std::string(kHomePageUrl) + header.Version();
-  request.desktop = (silent && (state_.cfgFlags.load() & 1u) != 0) || state_.desktopBoxChecked.load();
-  request.userStartMenu = true;
-  request.commonStartMenu = true;
-  WriteLog("Create Icons for %s", x64 ? "x64" : "x86");
-  CreateIcons(request, [](int id) { return GetText(id); });
-  for (int round = 0; round < 3; ++round) RefreshIcons();
-  WriteLog("Refresh Icons Finish.");
-
-  state_.SetInstallId(NewInstallId());
-  state_.finishPageShown.store(ShowFinishWebPage(newFlag) != 0);
-  WriteLog("New : %d\n", newFlag);
-  MainExeOptions options;
-  options.silent = silent;
-  options.joinChoice = state_.joinChoice.load();
-  options.installId = state_.InstallId();
-  options.option = state_.Option();
-  options.source = state_.Source();
-  options.downloadSeconds = state_.downloadSeconds.load();
-  RunMainExe(installed, MainExeName(x64), newFlag != 0, options);
+  CreateProductIcons(header);
+  if (!stopping) {
+    state_.SetInstallId(NewInstallId());
+    state_.finishPageShown.store(ShowFinishWebPage(newFlag) != 0);
+    WriteLog("New : %d\n", newFlag);
+    MainExeOptions options;
+    options.silent = silent;
+    options.joinChoice = state_.joinChoice.load();
+    options.installId = state_.InstallId();
+    options.option = state_.Option();
+    options.source = state_.Source();
+    options.downloadSeconds = state_.downloadSeconds.load();
+    RunMainExe(GetInstallPath(), MainExeName(x64), newFlag != 0, options);
+  }
 
   WriteLog("UpdateCtrlStatus(AfterInstall)");
   view_.UpdateCtrlStatus(kViewDone);
   state_.eInstall.store(kStageDone);
-  WriteUninstallEntry(header, state_.cfgFlags.load(), silent);
+  if (!WriteUninstallEntry(header, state_.cfgFlags.load(), silent)) {
+    EndInstallFailed("The product was installed, but it could not be entered in the list of installed programs.");
+    return;
+  }
   state_.animationMode.store(3);
   view_.UpdateCtrlStatus(kViewDone);
   WriteLog("Finish(AfterInstall)");
+  if (stopping) return;
   if (InstallReporter* reporter = state_.Reporter()) {
     reporter->OnInstallEnd(true, GetInstallErrorCode(), GetInstallErrorName(), state_.finishPageShown.load());
   }
@@ -384,6 +389,114 @@ void InstallWorker::InstallPhase() {
     WriteLog("OnBtnClose(user close)");
     view_.RequestClose();
   }
+}
+
+// Extracts the package beside `folder` and puts it in place once complete.
+// On any failure (or a stop) the old installation stays as it was.
+bool InstallWorker::InstallStaged(const std::string& package, const std::string& folder, const PackageHeader& header) {
+  StagedUpdate::SweepLeftovers(folder);
+  platform::SweepDeadTempFolders();
+  const bool madeFolder = FolderIsMadeByInstall(folder, header.KeyName());
+  StagedUpdate update(folder);
+  if (!update.Prepare()) {
+    EndInstallFailed("Install Failed!");
+    return false;
+  }
+  WriteInstallMarker(update.Staging(), header);
+  const HRESULT result = InstallFile(package, update.Staging());
+  WriteLog("Install File Result %0X", static_cast<unsigned>(result));
+  state_.extractOk.store(result >= 0);
+  if (result < 0) {
+    WriteLog("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
+             GetInstallErrorCode());
+    update.Discard();
+    EndInstallFailed("");
+    return false;
+  }
+  if (StopRequested("after unpacking")) return false;  // the staged files go with `update`
+  const InstallRecord record = InstallRecord::OfTree(update.Staging(), header.KeyName(), madeFolder);
+  if (!record.Write(update.Staging())) {
+    EndInstallFailed("The install record cannot be written; nothing was changed.");
+    return false;
+  }
+  // The old folder is retired now: it passes the check again at this moment
+  // (the unpacking took a while, and the folder may have changed meanwhile).
+  if (IsProtectedFolder(folder) || IsForeignNonEmptyFolder(folder, header.KeyName())) {
+    WriteLog("Install Path refused : not empty and not an installation of %s (%s).", header.KeyName().c_str(),
+             folder.c_str());
+    EndInstallFailed(GetText(kTextFolderInvalid));
+    return false;
+  }
+  WriteLog("Begin delete file.(%s)", folder.c_str());
+  if (!update.Commit()) {
+    EndInstallFailed("The new installation cannot be put in place; the old one stays.");
+    return false;
+  }
+  WriteLog("End delete file.");
+  SetInstallPath(folder);
+  return true;
+}
+
+// Whether the uninstall may later remove `folder` itself: it may when this
+// install (or the one it replaces) made it, never when the person chose a
+// folder that was there before.
+bool InstallWorker::FolderIsMadeByInstall(const std::string& folder, const std::string& keyName) {
+  InstallRecord old;
+  if (InstallRecord::Read(folder, old)) return old.madeFolder;
+  if (!platform::PathFileExists(folder) || FolderMadeByChecks(folder)) return true;
+  // An installation of an earlier version (its marker, no record) or one
+  // whose uninstall was interrupted: the folder was the installation's.
+  return platform::PathFileExists(platform::PathAppend(folder, "uninstall.exe.bin")) ||
+         EntryNamesFolder(folder, keyName);
+}
+
+void InstallWorker::CreateProductIcons(const PackageHeader& header) {
+  const bool x64 = state_.x64mode.load() != 0;
+  const bool silent = IsSilent() != 0;
+  ShortcutRequest request;
+  request.installFolder = GetInstallPath();
+  request.executableName = MainExeName(x64);
+  request.displayName = GetProductInfo()->GetFullName();
+  request.homePageAddress = std::string(kHomePageUrl) + header.Version();
+  request.desktop = (silent && (state_.cfgFlags.load() & 1u) != 0) || state_.desktopBoxChecked.load();
+  request.userStartMenu = true;
+  request.commonStartMenu = true;
+  for (const std::string& place :
+       {platform::DesktopFolder(), platform::PathAppend(platform::UserStartMenuFolder(), request.displayName),
+        platform::PathAppend(platform::CommonStartMenuFolder(), request.displayName)}) {
+    SweepShortcutPartFiles(place);
+  }
+  WriteLog("Create Icons for %s", x64 ? "x64" : "x86");
+  CreateIcons(request, [](int id) { return GetText(id); });
+  for (int round = 0; round < 3; ++round) RefreshIcons();
+  WriteLog("Refresh Icons Finish.");
+}
+
+bool InstallWorker::StopRequested(const char* where) {
+  if (!stopRequested_.load() && !state_.closing.load()) return false;
+  WriteLog("Install stopped %s : the setup is closing.", where);
+  return true;
+}
+
+// The done view without a launch button; `text` (when not empty) is shown.
+void InstallWorker::EndInstallFailed(const std::string& text) {
+  if (!text.empty()) {
+    WriteLog("Install FAILED : %s", text.c_str());
+    Message(text);
+  }
+  // A folder the checks of this run made for the install goes again when it is still empty.
+  const std::string folder = state_.InstallPath();
+  if (FolderMadeByChecks(folder) && !platform::PathFileExists(platform::PathAppend(folder, kInstallMarkerName))) {
+    ::rmdir(folder.c_str());
+  }
+  state_.extractOk.store(false);
+  view_.UpdateCtrlStatus(kViewDone);
+  state_.eInstall.store(kStageDone);
+  if (InstallReporter* reporter = state_.Reporter()) {
+    reporter->OnInstallEnd(false, GetInstallErrorCode(), GetInstallErrorName(), false);
+  }
+  state_.SetOutcome(RunOutcome::InstallFailed);
+  if (state_.EndsByItself()) view_.RequestClose();
 }
 
 // The marker that makes the folder ours goes in before any payload file, so

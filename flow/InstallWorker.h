@@ -81,6 +81,12 @@ class InstallWorker {
   std::shared_ptr<IDownloader> TakeDownloader();
   void Message(const std::string& text);
   void WriteInstallMarker(const std::string& folder, const PackageHeader& header);
+  bool InstallStaged(const std::string& package, const std::string& folder, const PackageHeader& header);
+  static bool FolderIsMadeByInstall(const std::string& folder, const std::string& keyName);
+  void CreateProductIcons(const PackageHeader& header);
+  // True (logged) when the run is closing: the install ends at this safe point.
+  bool StopRequested(const char* where);
+  void EndInstallFailed(const std::string& text);
 
   SetupState& state_;
   SetupView& view_;

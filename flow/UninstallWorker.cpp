@@ -4,6 +4,8 @@
 
 #include "core/FolderHelpers.h"
 #include "flow/InstallChecks.h"
+#include "flow/InstallRecord.h"
+#include "flow/StagedUpdate.h"
 #include "core/Log.h"
 #include "core/ProductConstants.h"
 #include "core/ProductInfo.h"
@@ -65,10 +67,11 @@ void UninstallWorker::UninstallWork() {
   EndProductProcesses();
 
   const std::string folder = platform::PathRemoveFileSpec(state_.PackagePath());
-  // The folder goes whole: only an installation of ours (its uninstall.exe.bin
-  // names our key) is touched, never the folder of an installer started from
-  // elsewhere with --uninstall.
-  if (IsForeignNonEmptyFolder(folder, header.KeyName())) {
+  StagedUpdate::SweepLeftovers(folder);
+  // Only an installation of ours is touched (its marker or record names our
+  // key, or our uninstall entry names the folder after an interrupted
+  // uninstall), never the folder of an installer started from elsewhere.
+  if (IsProtectedFolder(folder) || IsForeignNonEmptyFolder(folder, header.KeyName())) {
     WriteLog("Uninstall refused : %s is not an installation of %s; nothing removed.", folder.c_str(),
              header.KeyName().c_str());
     state_.SetOutcome(RunOutcome::UninstallFailed);
@@ -82,7 +85,7 @@ void UninstallWorker::UninstallWork() {
   EndProductProcesses();
 
   WriteLog("Begin delete file.(%s)", folder.c_str());
-  RemoveFolderTree(folder);
+  const bool filesGone = RemoveInstalledFiles(folder);
   WriteLog("End delete file.");
   // The install names its shortcuts after the product's full name; they go under that name.
   DeleteIcons(GetProductInfo()->GetFullName());
@@ -94,10 +97,15 @@ void UninstallWorker::UninstallWork() {
     for (int round = 0; round < kAppDataRemovalRounds; ++round) RemoveFolderTree(productData);
   }
   WriteLog("End Remove AppConfig.");
-  DeleteUninstallItem(header.KeyName());
+  // The entry goes only once the files are gone: until then it leads the
+  // next run to this folder to finish the job.
+  if (filesGone) DeleteUninstallItem(header.KeyName());
   WriteLog("End DeleteUninstallItem. szProgram(%s)", header.KeyName().c_str());
+  // The record goes after the entry: a run killed before this point still
+  // finds the folder as ours (by the record, or by the entry before that).
+  if (filesGone && !record_.keyName.empty()) RemoveInstallRecord(folder, record_);
 
-  const bool folderLeft = !folder.empty() && platform::PathFileExists(folder);
+  const bool folderLeft = !filesGone;
   const bool entryLeft = UninstallEntryExists(header.KeyName());
   if (folderLeft || entryLeft) {
     WriteLog("Uninstall work FAILED : folder %s, uninstall entry %s.", folderLeft ? "left" : "removed",
@@ -111,6 +119,23 @@ void UninstallWorker::UninstallWork() {
   // The closing sequence belongs to the window thread: ask the window to close.
   if (state_.EndsByItself()) view_.RequestClose();
   if (!folderLeft && !entryLeft) WriteLog("Uninstall work SUCCEE.");
+}
+
+// Removes the installation in `folder`: what its record names (the person's
+// own files stay, each named in the log; the record itself stays for
+// FinishRemoval), or all of it for an installation without a record. True
+// when nothing of the installation is left.
+bool UninstallWorker::RemoveInstalledFiles(const std::string& folder) {
+  if (!InstallRecord::Read(folder, record_)) {
+    record_ = InstallRecord{};
+    RemoveUnrecordedInstall(folder);
+    return folder.empty() || !platform::PathFileExists(folder);
+  }
+  const RemovalResult removal = RemoveRecordedInstall(folder, record_, true);
+  for (const std::string& file : removal.kept) {
+    WriteLog("Kept, not part of the installation : %s", platform::PathAppend(folder, file).c_str());
+  }
+  return removal.ours;
 }
 
 void UninstallWorker::RunProductUninstall(const std::string& mainExe, bool keepConfig) {

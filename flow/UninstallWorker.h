@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "flow/InstallRecord.h"
 #include "flow/SetupState.h"
 #include "flow/SetupView.h"
 
@@ -35,9 +36,11 @@ class UninstallWorker {
  private:
   // Runs the product's main executable with its uninstall switch and waits for it, bounded.
   void RunProductUninstall(const std::string& mainExe, bool keepConfig);
+  bool RemoveInstalledFiles(const std::string& folder);
 
   SetupState& state_;
   SetupView& view_;
+  InstallRecord record_;  // the record of the installation being removed (worker thread)
   std::atomic<bool> running_{false};
   std::thread thread_;
 };

@@ -1,6 +1,13 @@
 #include "install/Shortcuts.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "core/FolderHelpers.h"
 #include "install/ShellLink.h"
@@ -63,6 +70,36 @@ bool DeleteShortcutFolder(std::uint32_t location, const std::string& folderName)
   if (place.empty() || !platform::PathIsFolder(place)) return false;
   if (IsPlainName(folderName)) RemoveFolderTree(platform::PathAppend(place, folderName));
   return true;
+}
+
+int SweepShortcutPartFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) names.push_back(entry->d_name);
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : names) {
+    // "<shortcut>.desktop.part.<pid>.<counter>"
+    const std::string marker = std::string(kShortcutExtension) + ".part.";
+    const auto at = name.rfind(marker);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string tail = name.substr(at + marker.size());
+    const auto dot = tail.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 9 || dot + 1 == tail.size()) continue;
+    const std::string pid = tail.substr(0, dot);
+    if (pid.find_first_not_of("0123456789") != std::string::npos ||
+        tail.find_first_not_of("0123456789", dot + 1) != std::string::npos) {
+      continue;
+    }
+    const long owner = std::strtol(pid.c_str(), nullptr, 10);
+    if (owner <= 0 || owner == ::getpid() || ::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = platform::PathAppend(folder, name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    removed += ::unlink(path.c_str()) == 0;
+  }
+  return removed;
 }
 
 }  // namespace orvane

@@ -35,4 +35,9 @@ bool DeleteShortcutFile(std::uint32_t location, const std::string& fileName);
 // are never followed); returns whether the location's folder exists.
 bool DeleteShortcutFolder(std::uint32_t location, const std::string& folderName);
 
+// Removes the part files "<name>.part.<pid>.<n>" that a shortcut write of a
+// process which has since ended (killed mid-write) left in `folder`. Returns
+// how many went.
+int SweepShortcutPartFiles(const std::string& folder);
+
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include "core/ProductConstants.h"
 #include "install/CMyRegKey.h"
 #include "install/PackageInstaller.h"
+#include "install/RegStore.h"
 #include "platform/PathUtil.h"
 
 namespace orvane {
@@ -24,25 +25,42 @@ std::string InstallDate(const std::string& date) {
 
 std::string UninstallKeyPath(const std::string& keyName) { return std::string(kUninstallBranch) + keyName; }
 
+// Logs a failed write of `valueName`; returns 0 for it, 1 for success.
+int WriteResult(long created, long written, const std::string& keyName, const std::string& valueName) {
+  if (created == kRegSuccess && written == kRegSuccess) return 1;
+  WriteLog("Registry write failed : key(%s), value(%s), error(%ld).\n", keyName.c_str(), valueName.c_str(),
+           created != kRegSuccess ? created : written);
+  return 0;
+}
+
 int WriteUninstallString(const std::string& keyName, const std::string& valueName, const std::string& text) {
   CMyRegKey key;
-  if (key.Create(RegRoot::LocalMachine, UninstallKeyPath(keyName)) != kRegSuccess) return 0;
-  key.WriteString(valueName, text);
+  const long created = key.Create(RegRoot::LocalMachine, UninstallKeyPath(keyName));
+  const long written = created == kRegSuccess ? key.WriteString(valueName, text) : created;
   key.Close();
-  return 1;
+  return WriteResult(created, written, keyName, valueName);
 }
 
 int WriteUninstallDword(const std::string& keyName, const std::string& valueName, std::uint32_t number) {
   CMyRegKey key;
-  if (key.Create(RegRoot::LocalMachine, UninstallKeyPath(keyName)) != kRegSuccess) return 0;
-  key.WriteDword(valueName, number);
+  const long created = key.Create(RegRoot::LocalMachine, UninstallKeyPath(keyName));
+  const long written = created == kRegSuccess ? key.WriteDword(valueName, number) : created;
   key.Close();
-  return 1;
+  return WriteResult(created, written, keyName, valueName);
+}
+
+long ProbeUninstallStore() {
+  const long result = RegStore::ForRoot(RegRoot::LocalMachine).Update([](std::vector<RegKeyRecord>&, bool& changed) {
+    changed = true;
+    return kRegSuccess;
+  });
+  if (result != kRegSuccess) WriteLog("Registry store cannot be written : error(%ld).\n", result);
+  return result;
 }
 
 int ReadUninstallDword(const std::string& keyName, const std::string& valueName, std::uint32_t& number) {
   CMyRegKey key;
-  if (key.Create(RegRoot::LocalMachine, UninstallKeyPath(keyName)) != kRegSuccess) return 0;
+  if (key.Open(RegRoot::LocalMachine, UninstallKeyPath(keyName), kKeyRead) != kRegSuccess) return 0;
   key.ReadDword(valueName, number);
   key.Close();
   return 1;
@@ -50,7 +68,7 @@ int ReadUninstallDword(const std::string& keyName, const std::string& valueName,
 
 bool ReadInstallLocation(const std::string& keyName, std::string& location) {
   CMyRegKey key;
-  if (key.Create(RegRoot::LocalMachine, UninstallKeyPath(keyName)) != kRegSuccess) return false;
+  if (key.Open(RegRoot::LocalMachine, UninstallKeyPath(keyName), kKeyRead) != kRegSuccess) return false;
   key.ReadString("InstallLocation", location);
   key.Close();
   return !location.empty();
@@ -63,35 +81,37 @@ int DeleteUninstallItem(const std::string& keyName) {
   return 1;
 }
 
-void WriteUninstallEntry(const PackageHeader& header, std::uint32_t setupFlags, bool silent) {
+bool WriteUninstallEntry(const PackageHeader& header, std::uint32_t setupFlags, bool silent) {
   const std::string keyName = header.KeyName();
   const std::string folder = GetInstallPath();
   const std::string exeName = header.X64Flag() != 0 ? kMainExeNameX64 : kMainExeNameX86;
   const std::string icon = platform::PathAppend(folder, exeName);
   const std::string uninstaller = "\"" + platform::PathAppend(folder, "uninstall.exe") + "\"";
   const std::string web = header.WebAddress();
+  int written = 1;
 
-  WriteUninstallString(keyName, "DisplayIcon", icon);
-  WriteUninstallString(keyName, "Version", header.Version());
-  WriteUninstallString(keyName, "DisplayVersion", header.Version());
-  WriteUninstallString(keyName, "DisplayName", header.DisplayName() + " (" + header.DateText() + ")");
-  WriteUninstallDword(keyName, "EstimatedSize", kEstimatedSize);
-  WriteUninstallString(keyName, "HelpLink", web);
-  WriteUninstallString(keyName, "InstallDate", InstallDate(header.DateText()));
-  WriteUninstallString(keyName, "InstallLocation", folder);
-  WriteUninstallDword(keyName, "NoModify", 1);
-  WriteUninstallDword(keyName, "NoRepair", 1);
-  WriteUninstallString(keyName, "Publisher", header.Publisher());
-  WriteUninstallString(keyName, "QuietUninstallString", uninstaller + " /SILENT");
-  WriteUninstallDword(keyName, "sEstimatedSize2", kEstimatedSize2);
-  WriteUninstallString(keyName, "UninstallString", uninstaller);
-  WriteUninstallString(keyName, "URLInfoAbout", web);
-  WriteUninstallString(keyName, "URLUpdateInfo", web);
+  written &= WriteUninstallString(keyName, "DisplayIcon", icon);
+  written &= WriteUninstallString(keyName, "Version", header.Version());
+  written &= WriteUninstallString(keyName, "DisplayVersion", header.Version());
+  written &= WriteUninstallString(keyName, "DisplayName", header.DisplayName() + " (" + header.DateText() + ")");
+  written &= WriteUninstallDword(keyName, "EstimatedSize", kEstimatedSize);
+  written &= WriteUninstallString(keyName, "HelpLink", web);
+  written &= WriteUninstallString(keyName, "InstallDate", InstallDate(header.DateText()));
+  written &= WriteUninstallString(keyName, "InstallLocation", folder);
+  written &= WriteUninstallDword(keyName, "NoModify", 1);
+  written &= WriteUninstallDword(keyName, "NoRepair", 1);
+  written &= WriteUninstallString(keyName, "Publisher", header.Publisher());
+  written &= WriteUninstallString(keyName, "QuietUninstallString", uninstaller + " /SILENT");
+  written &= WriteUninstallDword(keyName, "sEstimatedSize2", kEstimatedSize2);
+  written &= WriteUninstallString(keyName, "UninstallString", uninstaller);
+  written &= WriteUninstallString(keyName, "URLInfoAbout", web);
+  written &= WriteUninstallString(keyName, "URLUpdateInfo", web);
   if (!silent) {
-    WriteUninstallDword(keyName, kSetupFlagValue, setupFlags);
+    written &= WriteUninstallDword(keyName, kSetupFlagValue, setupFlags);
     WriteLog("Write Setup Cfg Flag : %d, root(%s), key(%s).\n", static_cast<int>(setupFlags), keyName.c_str(),
              kSetupFlagValue);
   }
+  return written != 0;
 }
 
 }  // namespace orvane

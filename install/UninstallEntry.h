@@ -16,20 +16,25 @@ inline constexpr std::uint32_t kEstimatedSize2 = 229986;
 
 std::string UninstallKeyPath(const std::string& keyName);
 
-// Create the key, write, close. 0 when the key cannot be created, else 1.
+// Create the key, write, close. 0 when the key cannot be created or the value
+// cannot be written (logged), else 1.
 int WriteUninstallString(const std::string& keyName, const std::string& valueName, const std::string& text);
 int WriteUninstallDword(const std::string& keyName, const std::string& valueName, std::uint32_t number);
-// Create the key (so a read leaves an empty key behind), read. 0 when the key
-// cannot be created, else 1; `number` keeps its value when the value is missing.
+// Open the key for reading (a missing key stays missing), read. 0 when the key
+// does not exist, else 1; `number` keeps its value when the value is missing.
 int ReadUninstallDword(const std::string& keyName, const std::string& valueName, std::uint32_t& number);
-// True when "InstallLocation" holds a non-empty text.
+// True when "InstallLocation" holds a non-empty text. Creates nothing.
 bool ReadInstallLocation(const std::string& keyName, std::string& location);
+// Rewrites the machine store unchanged: 0 when it can be written, else the
+// registry error code (logged). Run before an install changes anything, so
+// that an install whose entry could not be written is refused early.
+long ProbeUninstallStore();
 // Deletes the key; an absent key is fine. Always 1.
 int DeleteUninstallItem(const std::string& keyName);
 
 // Writes the whole entry for the installed product: sixteen values in order,
 // then, when `silent` is false, cfg_flag = `setupFlags` with its log line.
-// The install folder is GetInstallPath().
-void WriteUninstallEntry(const PackageHeader& header, std::uint32_t setupFlags, bool silent);
+// The install folder is GetInstallPath(). True when every value was written.
+bool WriteUninstallEntry(const PackageHeader& header, std::uint32_t setupFlags, bool silent);
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 // ORVANE_SYSROOT. Machine-wide places are used when running as root or when a
 // sysroot is set; otherwise per-user places stand in for them.
 #include <string>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -21,5 +22,9 @@ std::string SysRoot();              // $ORVANE_SYSROOT or "/"
 // <sysroot> joined with an absolute path ("/opt" -> "<sysroot>/opt").
 std::string UnderSysRoot(const std::string& absolutePath);
 bool UsesMachineWidePlaces();
+// The person's own folders of the XDG user-dirs list (Desktop, Documents,
+// Downloads, Music, Pictures, Public, Templates, Videos), each from
+// user-dirs.dirs or else its default name in the home folder.
+std::vector<std::string> UserContentFolders();
 
 }  // namespace orvane::platform

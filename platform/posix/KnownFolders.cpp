@@ -147,4 +147,20 @@ std::string TempFolder() {
   return temp.empty() ? "/tmp" : temp;
 }
 
+std::vector<std::string> UserContentFolders() {
+  static const struct {
+    const char* entry;
+    const char* fallback;
+  } kFolders[] = {{"DESKTOP", "Desktop"},     {"DOCUMENTS", "Documents"}, {"DOWNLOAD", "Downloads"},
+                  {"MUSIC", "Music"},         {"PICTURES", "Pictures"},   {"PUBLICSHARE", "Public"},
+                  {"TEMPLATES", "Templates"}, {"VIDEOS", "Videos"}};
+  std::vector<std::string> folders;
+  for (const auto& folder : kFolders) {
+    const std::string entry = UserDirsEntry(folder.entry);
+    folders.push_back(PathAppend(HomeFolder(), folder.fallback));
+    if (!entry.empty() && entry != folders.back()) folders.push_back(entry);
+  }
+  return folders;
+}
+
 }  // namespace orvane::platform

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <sys/wait.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +68,19 @@ struct DemoPackage {
 };
 
 DemoPackage* g_package = nullptr;
+
+// The digests of the package file at `path`, for a descriptor.
+test::TestPackage DigestsOf(const std::string& path) {
+  const std::string bytes = test::ReadWholeFile(path);
+  test::TestPackage digests;
+  digests.path = path;
+  digests.size = static_cast<long long>(bytes.size());
+  digests.wholeMd5 = Md5::OfBuffer(bytes.data(), bytes.size());
+  for (std::size_t at = 0; at < bytes.size(); at += 1048576) {
+    digests.chunkMd5.push_back(Md5::OfBuffer(bytes.data() + at, std::min<std::size_t>(1048576, bytes.size() - at)));
+  }
+  return digests;
+}
 
 bool MakeDemoPackage(DemoPackage& package) {
   char pattern[] = "/tmp/orvane-setuprun-XXXXXX";
@@ -195,9 +210,13 @@ class SetupRunTest : public ::testing::Test {
   // Starts two mirrors of the package (`status` != 0: every package request fails with it)
   // and writes their descriptor; returns its path.
   std::string StartMirrors(int status = 0, long long throttle = 0) {
+    return StartMirrorsFor(g_package->digests, status, throttle);
+  }
+  std::string StartMirrorsFor(const test::TestPackage& package, int status = 0, long long throttle = 0) {
+    const std::size_t first = mirrors_.size();
     for (const char* host : {"127.0.0.1", "127.0.0.2"}) {
       test::MirrorOptions options;
-      options.file = g_package->path;
+      options.file = package.path;
       options.host = host;
       options.flag = "10";
       options.status = status;
@@ -207,9 +226,9 @@ class SetupRunTest : public ::testing::Test {
       EXPECT_TRUE(mirrors_.back()->Start(20000));
     }
     const std::string descriptor = home_.Path("descriptor.xml");
-    test::WriteWholeFile(descriptor, test::DescriptorXml(g_package->digests,
-                                                         {mirrors_[0]->Url("/download/LumtarOrvane_x64.exe"),
-                                                          mirrors_[1]->Url("/download/LumtarOrvane_x64.exe")},
+    test::WriteWholeFile(descriptor, test::DescriptorXml(package,
+                                                         {mirrors_[first]->Url("/download/LumtarOrvane_x64.exe"),
+                                                          mirrors_[first + 1]->Url("/download/LumtarOrvane_x64.exe")},
                                                          1, "LumtarOrvane_x64.exe"));
     return descriptor;
   }
@@ -219,6 +238,56 @@ class SetupRunTest : public ::testing::Test {
   }
 
   std::string InstallFolder() const { return home_.SysRoot() + "/" + kInstallFolder; }
+  std::string DesktopShortcut() const { return home_.Home() + "/Desktop/Lumtar Orvane.desktop"; }
+
+  // A silent run with `extra` switches before the descriptor's; its exit status.
+  int RunSilently(const std::string& descriptor, const std::vector<std::string>& extra, std::string* output = nullptr,
+                  const std::string& clockScale = "10") {
+    std::vector<std::string> args = {"--silent"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::vector<std::string> switches = Switches(descriptor);
+    args.insert(args.end(), switches.begin(), switches.end());
+    SetupProcess setup(home_, args, clockScale);
+    const int status = setup.Wait();
+    if (output != nullptr) *output = setup.Output();
+    return status;
+  }
+  // A silent uninstall started as the installed uninstaller of `folder`.
+  int UninstallSilently(const std::string& folder) {
+    SetupProcess setup(home_, {"--uninstall", folder + "/uninstall.exe", "--silent", "--stats-host",
+                               stats_->HostPort()}, "10");
+    return setup.Wait();
+  }
+  // Everything a working installation consists of, to compare before and after.
+  struct ProductState {
+    std::map<std::string, std::string> files;
+    std::string store;
+    std::string shortcut;
+    bool operator==(const ProductState&) const = default;
+  };
+  ProductState Product() const { return {Tree(InstallFolder()), MachineStore(), test::ReadWholeFile(DesktopShortcut())}; }
+  // A copy of the demo package with its header changed by `change`.
+  test::TestPackage ChangedPackage(const std::string& name, const std::function<void(PackageHeader&)>& change) {
+    std::string bytes = test::ReadWholeFile(g_package->path);
+    const auto at = static_cast<std::size_t>(PackageHeader::ReadInt32(
+        reinterpret_cast<const unsigned char*>(bytes.data()) + PackageHeader::kPointerOffset));
+    PackageHeader header;
+    std::copy(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + PackageHeader::kSize),
+              header.Bytes());
+    change(header);
+    bytes.replace(at, PackageHeader::kSize, reinterpret_cast<const char*>(header.Bytes()), PackageHeader::kSize);
+    test::WriteWholeFile(home_.Path(name), bytes);
+    return DigestsOf(home_.Path(name));
+  }
+  // Waits up to 60 s for `text` in the install log.
+  bool WaitForLog(const std::string& text) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Log().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   std::string DownloadedPackage() const { return home_.Home() + "/Downloads/Lumtar/Orvane/" + kPackageName; }
   std::string Log() const { return test::ReadWholeFile(home_.Home() + "/Documents/Lumtar/Orvane/Log/install.log"); }
   std::string MachineStore() const { return test::ReadWholeFile(home_.SysRoot() + "/var/lib/lumtar-setup/machine.reg"); }
@@ -283,8 +352,13 @@ TEST_F(SetupRunTest, SilentInstallPutsTheProductInPlace) {
   EXPECT_EQ(installed["uninstall.exe"], test::ReadWholeFile(ORVANE_SETUP_EXE));
   ASSERT_EQ(installed["uninstall.exe.bin"].size(), PackageHeader::kSize);
   EXPECT_EQ(installed["uninstall.exe.bin"].substr(PackageHeader::kKeyNameAt, 7), std::string("Orvane\0", 7));
+  // The install record names every payload file, and says the install made the folder.
+  const std::string list = installed["uninstall.exe.list"];
+  EXPECT_EQ(list.rfind("Orvane install record 1\nkey Orvane\nmade-folder 1\n", 0), 0u) << list;
   installed.erase("uninstall.exe");
   installed.erase("uninstall.exe.bin");
+  installed.erase("uninstall.exe.list");
+  for (const auto& [file, bytes] : installed) EXPECT_NE(list.find("\nf " + file + "\n"), std::string::npos) << file;
   EXPECT_EQ(installed, Tree(ORVANE_DEMO_PAYLOAD));  // every payload file with its bytes, and nothing else
   EXPECT_TRUE(platform::PathFileExists(DownloadedPackage()));
 
@@ -389,6 +463,8 @@ TEST_F(SetupRunTest, ForeignFolderIsRefusedAndKept) {
   EXPECT_NE(Log().find("Install Path refused"), std::string::npos);
   EXPECT_NE(setup.Output().find("Exit status 2."), std::string::npos);
   EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"cancel", "start"}));
+  // A refused run leaves no trace in the list of installed programs.
+  EXPECT_EQ(MachineStore().find("Uninstall\\Orvane"), std::string::npos) << MachineStore();
 }
 
 TEST_F(SetupRunTest, SilentUninstallRemovesWhatTheInstallMade) {
@@ -518,6 +594,248 @@ TEST_F(SetupRunTest, HeadlessRunCountsDownAndInstalls) {
   EXPECT_EQ(test::JsonValue(FinalReport(), "install_status"), "success");
   EXPECT_EQ(DemoRecord().find("--installmode"), std::string::npos);  // the product is not started
   EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/uninstall.exe"));
+}
+
+// Fault: an existing empty folder the person chose was deleted by the
+// uninstall with everything they had put in it since. Now the install records
+// that it did not make the folder: the uninstall removes the installation's
+// files and leaves the folder with the person's files (named in the log).
+TEST_F(SetupRunTest, ChosenFolderAndThePersonsFilesOutliveTheUninstall) {
+  const std::string descriptor = StartMirrors();
+  const struct {
+    const char* name;
+    bool existedBefore;
+    bool personAddsFile;
+    bool folderStays;
+  } rows[] = {
+      {"existing empty folder, file added", true, true, true},
+      {"existing empty folder, nothing added", true, false, true},
+      {"folder made by the install, file added", false, true, true},
+      {"folder made by the install, nothing added", false, false, false},
+  };
+  int run = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string folder = home_.Path("apps" + std::to_string(run++) + "/Orvane");
+    if (row.existedBefore) {
+      ::mkdir(platform::PathRemoveFileSpec(folder).c_str(), 0755);
+      ::mkdir(folder.c_str(), 0755);
+    }
+    std::string output;
+    ASSERT_EQ(RunSilently(descriptor, {"--dir", folder}, &output), 0) << output;
+    ASSERT_TRUE(platform::PathFileExists(folder + "/uninstall.exe.list"));
+    if (row.personAddsFile) test::WriteWholeFile(folder + "/my playlist.m3u", "years of music");
+    EXPECT_EQ(UninstallSilently(folder), 0) << Log();
+    EXPECT_EQ(platform::PathFileExists(folder), row.folderStays);
+    std::map<std::string, std::string> left = Tree(folder);
+    if (row.personAddsFile) {
+      EXPECT_EQ(left, (std::map<std::string, std::string>{{"my playlist.m3u", "years of music"}}));
+      EXPECT_NE(Log().find("Kept, not part of the installation : " + folder + "/my playlist.m3u"), std::string::npos);
+    } else {
+      EXPECT_TRUE(left.empty());
+    }
+  }
+}
+
+// The home folder, the person's XDG folders and system folders are no
+// installation folders: refused with the invalid-path message, untouched.
+TEST_F(SetupRunTest, PersonalAndSystemFoldersAreRefused) {
+  for (const std::string& folder : {home_.Home() + "/Music", home_.Home(), home_.Home() + "/Desktop",
+                                    home_.SysRoot() + "/opt", std::string("/usr")}) {
+    ::mkdir(folder.c_str(), 0755);
+    test::WriteWholeFile(home_.Home() + "/Music/song.ogg", "la");
+    std::string output;
+    EXPECT_EQ(RunSilently(home_.Path("unused.xml"), {"--dir", folder}, &output), 2) << folder << output;
+    EXPECT_NE(output.find("The installation path is invalid."), std::string::npos) << output;
+    EXPECT_FALSE(platform::PathFileExists(folder + "/uninstall.exe")) << folder;
+  }
+  EXPECT_EQ(test::ReadWholeFile(home_.Home() + "/Music/song.ogg"), "la");
+}
+
+// Fault: when the checked folder was gone at the end of the download, the
+// worker fell back to the default folder and emptied it unchecked. Now the
+// fallback folder passes the same check: a folder holding the person's files
+// is refused and kept.
+TEST_F(SetupRunTest, FallbackToTheDefaultFolderIsCheckedToo) {
+  const std::string descriptor = StartMirrors(0, 2000000);
+  const std::string chosen = home_.Path("chosen/Orvane");
+  std::vector<std::string> args = {"--silent", "--dir", chosen};
+  for (const std::string& s : Switches(descriptor)) args.push_back(s);
+  SetupProcess setup(home_, args, "10");
+  ASSERT_TRUE(WaitForLog("Url : "));
+  ASSERT_EQ(::rmdir(chosen.c_str()), 0);
+  test::WriteWholeFile(InstallFolder() + "/report.doc", "quarterly report");
+  EXPECT_EQ(setup.Wait(), 4) << setup.Output();
+  EXPECT_EQ(Tree(InstallFolder()), (std::map<std::string, std::string>{{"report.doc", "quarterly report"}}));
+  EXPECT_NE(Log().find("Install Path refused"), std::string::npos);
+  EXPECT_EQ(MachineStore().find("InstallLocation"), std::string::npos);
+}
+
+// Fault: a package whose key name was "../../../../victim" had a folder
+// outside the system root emptied; one with another product's key name
+// installed but could then neither be uninstalled nor installed again. Both
+// are refused now before anything is written.
+TEST_F(SetupRunTest, PackageOfAnotherKeyNameIsRefusedBeforeAnythingIsWritten) {
+  test::WriteWholeFile(home_.Path("victim/thesis.txt"), "years of work");
+  for (const std::string& key : {std::string("../../../../victim"), std::string("Another"), std::string("..")}) {
+    SCOPED_TRACE(key);
+    const test::TestPackage package = ChangedPackage("other.exe", [&](PackageHeader& header) { header.SetKeyName(key); });
+    std::string output;
+    EXPECT_EQ(RunSilently(StartMirrorsFor(package), {}, &output), 4) << output;
+    EXPECT_NE(output.find("The package is not a package of Orvane"), std::string::npos) << output;
+    EXPECT_FALSE(platform::PathFileExists(InstallFolder()));
+    EXPECT_FALSE(platform::PathFileExists(home_.SysRoot() + "/opt/Lumtar/Another"));
+    EXPECT_EQ(MachineStore().find("Uninstall\\"), std::string::npos) << MachineStore();
+  }
+  EXPECT_EQ(test::ReadWholeFile(home_.Path("victim/thesis.txt")), "years of work");
+}
+
+// Fault: an update emptied the working installation before the new payload
+// was known to install; a failure left a folder holding only the marker under
+// an entry and shortcuts pointing at nothing. Now the payload goes into a
+// staging folder first: on failure the old product stays whole.
+TEST_F(SetupRunTest, FailedUpdateKeepsTheWorkingProduct) {
+  InstallSilently(StartMirrors());
+  test::WriteWholeFile(InstallFolder() + "/settings.local", "the person's own");
+  const ProductState before = Product();
+  ASSERT_NE(before.shortcut.find("Exec="), std::string::npos);
+  const test::TestPackage broken = ChangedPackage("broken.exe", [](PackageHeader& header) {
+    header.SetPayload(header.PayloadOffset(), 0x7FFFFFF0);  // the payload runs past the file's end
+  });
+  std::string output;
+  EXPECT_EQ(RunSilently(StartMirrorsFor(broken), {}, &output), 4) << output;
+  EXPECT_EQ(Product(), before);
+  DIR* parent = ::opendir((home_.SysRoot() + "/opt/Lumtar").c_str());
+  ASSERT_NE(parent, nullptr);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(parent)) names.push_back(entry->d_name);
+  ::closedir(parent);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "Orvane"}));  // no staging folder left
+
+  // A working update keeps the person's file and replaces the product's.
+  InstallSilently(StartMirrors());
+  EXPECT_EQ(test::ReadWholeFile(InstallFolder() + "/settings.local"), "the person's own");
+  EXPECT_EQ(Tree(InstallFolder()).size(), before.files.size());
+}
+
+// Fault: an uninstall killed after the marker had gone left a folder that
+// neither --uninstall (5) nor a new install ("The installation path is
+// invalid.") would touch. The entry still names the folder: both finish the job.
+TEST_F(SetupRunTest, HalfRemovedInstallIsFinishedByTheNextRun) {
+  const std::string descriptor = StartMirrors();
+  const struct {
+    const char* name;
+    std::vector<std::string> removedBeforeTheKill;
+    bool reinstall;
+  } rows[] = {
+      {"marker first (listing order), then uninstall again",
+       {"uninstall.exe.bin", "uninstall.exe.list", "Lumtar Orvane.exe"}, false},
+      {"marker first (listing order), then install again",
+       {"uninstall.exe.bin", "uninstall.exe.list", "Lumtar Orvane.exe", "uninstall.exe"}, true},
+      {"killed after the marker (the order now), then uninstall again",
+       {"Lumtar Orvane.exe", "uninstall.exe", "uninstall.exe.bin"}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    InstallSilently(descriptor);
+    test::WriteWholeFile(InstallFolder() + "/mine.txt", "the person's");
+    const bool recorded = std::find(row.removedBeforeTheKill.begin(), row.removedBeforeTheKill.end(),
+                                    "uninstall.exe.list") == row.removedBeforeTheKill.end();
+    for (const std::string& file : row.removedBeforeTheKill) {
+      ASSERT_EQ(::unlink((InstallFolder() + "/" + file).c_str()), 0) << file;
+    }
+    if (row.reinstall) {
+      std::string output;
+      EXPECT_EQ(RunSilently(descriptor, {}, &output), 0) << output;
+      EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/Lumtar Orvane.exe"));
+      EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/uninstall.exe.bin"));
+      std::system(("rm -rf '" + InstallFolder() + "'").c_str());
+      continue;
+    }
+    EXPECT_EQ(UninstallSilently(InstallFolder()), 0) << Log();
+    EXPECT_EQ(MachineStore().find("Uninstall\\Orvane]"), std::string::npos);
+    if (recorded) {
+      // With its record the uninstall knows which files were the person's.
+      EXPECT_EQ(Tree(InstallFolder()), (std::map<std::string, std::string>{{"mine.txt", "the person's"}}));
+      std::system(("rm -rf '" + InstallFolder() + "'").c_str());
+    } else {
+      EXPECT_FALSE(platform::PathFileExists(InstallFolder()));
+    }
+  }
+}
+
+// Fault: store write errors were ignored: the install ended with 0 and no
+// entry. Now a store that cannot be written fails the install (4) before any
+// file changes, with a message; a refused run creates no key either.
+TEST_F(SetupRunTest, StoreThatCannotBeWrittenFailsTheInstall) {
+  const std::string descriptor = StartMirrors();
+  const std::string store = home_.SysRoot() + "/var/lib/lumtar-setup/machine.reg";
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "store is a symbolic link" : "store is a folder");
+    std::system(("rm -rf '" + store + "'; mkdir -p '" + platform::PathRemoveFileSpec(store) + "'").c_str());
+    if (link) {
+      test::WriteWholeFile(home_.Path("elsewhere.reg"), "");
+      ASSERT_EQ(::symlink(home_.Path("elsewhere.reg").c_str(), store.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+    }
+    std::string output;
+    EXPECT_EQ(RunSilently(descriptor, {}, &output), 4) << output;
+    EXPECT_NE(output.find("The list of installed programs cannot be written"), std::string::npos) << output;
+    EXPECT_FALSE(platform::PathFileExists(InstallFolder() + "/uninstall.exe"));
+    EXPECT_EQ(test::ReadWholeFile(home_.Path("elsewhere.reg")), "");
+  }
+}
+
+// Fault: "Yes, quit" during the install phase let extraction, shortcuts and
+// registration run to the end. Now the run stops at the next safe point: the
+// old product stays as it was and the run ends within seconds.
+TEST_F(SetupRunTest, QuitDuringTheInstallPhaseLeavesTheOldProduct) {
+  const std::string descriptor = StartMirrors();
+  InstallSilently(descriptor);
+  const ProductState before = Product();
+  const std::string log = Log();
+  // The update is a newer version: had it gone on, its header would be in the
+  // marker and its version in the entry. Real seconds on the program's clock:
+  // the pause before the install phase (one second) is when the quit arrives.
+  const test::TestPackage newer = ChangedPackage("newer.exe", [](PackageHeader& header) { header.SetVersion("2.0.0.0"); });
+  std::vector<std::string> args = {"--silent"};
+  for (const std::string& s : Switches(StartMirrorsFor(newer))) args.push_back(s);
+  SetupProcess setup(home_, args, "1");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Log().size() <= log.size() || Log().find("Begin install...", log.size()) == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto quit = std::chrono::steady_clock::now();
+  setup.Signal(SIGTERM);
+  EXPECT_EQ(setup.Wait(), 143) << setup.Output();
+  EXPECT_LT(std::chrono::steady_clock::now() - quit, std::chrono::seconds(5));
+  EXPECT_NE(Log().find("Install stopped", log.size()), std::string::npos) << Log();
+  EXPECT_EQ(Product(), before);
+}
+
+// Fault: a killed run left its shortcut part file on the Desktop and its
+// temporary folder with the 7z file; a rerun kept them. Now a rerun sweeps
+// what ended runs of ours left (our names, the owning process gone).
+TEST_F(SetupRunTest, RerunSweepsWhatAKilledRunLeft) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string part = home_.Home() + "/Desktop/Lumtar Orvane.desktop.part." + dead + ".0";
+  test::WriteWholeFile(part, "[Desktop Entry]\nType=App");
+  const std::string temp = home_.Root() + "/tmp/5f3a9c";
+  test::WriteWholeFile(temp + "/.orvane-" + dead, "");
+  test::WriteWholeFile(temp + "/lumtar_7z/Lum7ZFile.7z", std::string(100000, '7'));
+  ::chmod(temp.c_str(), 0700);
+  const std::string notOurs = home_.Home() + "/Desktop/holiday.part." + dead + ".0";
+  test::WriteWholeFile(notOurs, "mine");
+  InstallSilently(StartMirrors());
+  EXPECT_FALSE(platform::PathFileExists(part));
+  EXPECT_FALSE(platform::PathFileExists(temp));
+  EXPECT_EQ(test::ReadWholeFile(notOurs), "mine");
 }
 
 }  // namespace

@@ -430,27 +430,57 @@ TEST(RegistryUninstallTest, SilentRunWritesNoSetupFlag) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "cfg_flag"), 0);
 }
 
-// Reading on a clean machine gives nothing, but leaves the empty key behind.
-TEST(RegistryUninstallTest, ReadsOnACleanStoreLeaveAnEmptyKey) {
+// Reading on a clean machine gives nothing and creates nothing: no key, no store file.
+TEST(RegistryUninstallTest, ReadsOnACleanStoreCreateNothing) {
   test::TempHome home;
-  std::string location = "before";
-  location.clear();
+  std::string location;
   EXPECT_FALSE(ReadInstallLocation("Orvane", location));
   EXPECT_TRUE(location.empty());
   std::uint32_t flags = 0xFFFFFFFFu;
-  EXPECT_EQ(ReadUninstallDword("Orvane", kSetupFlagValue, flags), 1);
+  EXPECT_EQ(ReadUninstallDword("Orvane", kSetupFlagValue, flags), 0);
   EXPECT_EQ(flags, 0xFFFFFFFFu);
-  const auto keys = RegStore::ForRoot(RegRoot::LocalMachine).Load();
-  const int at = FindRegKey(keys, UninstallKeyPath("Orvane"));
-  ASSERT_GE(at, 0);
-  EXPECT_TRUE(keys[static_cast<std::size_t>(at)].values.empty());
+  EXPECT_FALSE(platform::PathFileExists(platform::MachineStoreFile()));
+  WriteUninstallString("Other", "Version", "9");
+  EXPECT_FALSE(ReadInstallLocation("Orvane", location));
+  EXPECT_LT(FindRegKey(RegStore::ForRoot(RegRoot::LocalMachine).Load(), UninstallKeyPath("Orvane")), 0);
 
-  WriteUninstallString("Orvane", "InstallLocation", "/opt/Lumtar/Orvane");
-  WriteUninstallDword("Orvane", kSetupFlagValue, 3);
+  EXPECT_EQ(WriteUninstallString("Orvane", "InstallLocation", "/opt/Lumtar/Orvane"), 1);
+  EXPECT_EQ(WriteUninstallDword("Orvane", kSetupFlagValue, 3), 1);
   EXPECT_TRUE(ReadInstallLocation("Orvane", location));
   EXPECT_EQ(location, "/opt/Lumtar/Orvane");
   EXPECT_EQ(ReadUninstallDword("Orvane", kSetupFlagValue, flags), 1);
   EXPECT_EQ(flags, 3u);
+}
+
+// A store that cannot be written (a link in its place, a folder in its place)
+// makes the entry's writes fail, each logged, and the probe says so up front.
+TEST(RegistryUninstallTest, StoreWriteFailuresAreReported) {
+  const struct {
+    const char* name;
+    bool link;
+  } rows[] = {{"store is a symbolic link", true}, {"store is a folder", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    test::LogCapture log;
+    const std::string store = platform::MachineStoreFile();
+    if (row.link) {
+      CreateParentFolders(store);
+      test::WriteWholeFile(home.Path("elsewhere.reg"), "");
+      ASSERT_EQ(::symlink(home.Path("elsewhere.reg").c_str(), store.c_str()), 0);
+    } else {
+      CreateFolderPath(store);
+    }
+    EXPECT_NE(ProbeUninstallStore(), kRegSuccess);
+    PackageHeader header;
+    header.SetKeyName("Orvane");
+    SetInstallPath(home.SysRoot() + "/opt/Lumtar/Orvane");
+    EXPECT_FALSE(WriteUninstallEntry(header, 1, false));
+    EXPECT_TRUE(log.Contains("Registry write failed : key(Orvane), value(DisplayIcon)"));
+    EXPECT_EQ(test::ReadFileBytes(home.Path("elsewhere.reg")), "");
+  }
+  test::TempHome home;
+  EXPECT_EQ(ProbeUninstallStore(), kRegSuccess);
 }
 
 TEST(RegistryUninstallTest, DeleteOfAnAbsentEntrySucceedsSilently) {
