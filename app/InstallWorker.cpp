@@ -330,12 +330,13 @@ void InstallWorker::InstallPhase() {
   if (result < 0) {
     WriteLog("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
              GetInstallErrorCode());
-    view_.UpdateCtrlStatus(kViewDone);
-    state_.eInstall.store(kStageDone);
+    // The failed view: its text, "Try Again" and the close button (never the finish picture).
+    state_.SetOutcome(RunOutcome::InstallFailed);
+    state_.eInstall.store(kStageInstallFailed);
+    view_.UpdateCtrlStatus(kViewInstallFailed);
     if (InstallReporter* reporter = state_.Reporter()) {
       reporter->OnInstallEnd(false, GetInstallErrorCode(), GetInstallErrorName(), false);
     }
-    state_.SetOutcome(RunOutcome::InstallFailed);
     if (state_.EndsByItself()) view_.RequestClose();
     return;
   }
@@ -349,7 +350,8 @@ void InstallWorker::InstallPhase() {
   request.executableName = MainExeName(x64);
   request.displayName = GetProductInfo()->GetFullName();
   request.homePageAddress = std::string(kHomePageUrl) + header.Version();
-  request.desktop = (silent && (state_.cfgFlags.load() & 1u) != 0) || state_.desktopBoxChecked.load();
+  // A silent run has no options panel: the stored choice decides.
+  request.desktop = silent ? (state_.cfgFlags.load() & 1u) != 0 : state_.desktopBoxChecked.load();
   request.userStartMenu = true;
   request.commonStartMenu = true;
   WriteLog("Create Icons for %s", x64 ? "x64" : "x86");
@@ -486,9 +488,10 @@ int InstallWorker::ShowFinishWebPage(int newFlag) {
 }
 
 void InstallWorker::Message(const std::string& text) {
-  if (IsSilent()) {
+  if (IsSilent() || view_.PrintsOutcome()) {
+    // Nobody answers a box here: the log has it; the console's last lines say how the run ended.
     WriteLog("ERROR : %s", text.c_str());
-    std::fprintf(stderr, "orvane-setup: %s\n", text.c_str());
+    if (!view_.PrintsOutcome()) std::fprintf(stderr, "orvane-setup: %s\n", text.c_str());
     return;
   }
   view_.ShowSystemMessage("ERROR", text);

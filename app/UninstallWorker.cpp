@@ -62,21 +62,23 @@ void UninstallWorker::UninstallWork() {
   WriteLog("Begin Uninstall Work. x64mode = %s", x64 ? "true" : "false");
   OnUninstallNotify(0, 0);
   OnUninstallNotify(3, 0);
-  EndProductProcesses();
 
   const std::string folder = platform::PathRemoveFileSpec(state_.PackagePath());
   // The folder goes whole: only an installation of ours (its uninstall.exe.bin
   // names our key) is touched, never the folder of an installer started from
-  // elsewhere with --uninstall.
+  // elsewhere with --uninstall. The refusal comes before anything is ended.
   if (IsForeignNonEmptyFolder(folder, header.KeyName())) {
     WriteLog("Uninstall refused : %s is not an installation of %s; nothing removed.", folder.c_str(),
              header.KeyName().c_str());
+    state_.SetFailureText(folder + " is no installation of " + GetProductInfo()->GetFullName() +
+                          "; nothing was removed.");
     state_.SetOutcome(RunOutcome::UninstallFailed);
     OnUninstallNotify(2, 0);
     OnUninstallNotify(1, 0);
     if (state_.EndsByItself()) view_.RequestClose();
     return;
   }
+  EndProductProcesses();
   const std::string mainExe = platform::PathAppend(folder, x64 ? kMainExeNameX64 : kMainExeNameX86);
   if (platform::PathFileExists(mainExe)) RunProductUninstall(mainExe, keepConfig);
   EndProductProcesses();
@@ -141,12 +143,14 @@ int UninstallWorker::OnUninstallNotify(int code, int value) {
       state_.uninstallProgress.store(100);
       view_.OnProgress();
       platform::SleepMs(kDoneNotifyPauseMs);
-      view_.UpdateUninstallStatus(kUninstallDone);
+      view_.UpdateUninstallStatus(state_.Outcome() == RunOutcome::UninstallFailed ? kUninstallFailed
+                                                                                   : kUninstallDone);
       break;
     case 2:
-      if (IsSilent()) {
+      if (IsSilent() || view_.PrintsOutcome()) {
+        // Nobody answers a box here: the log has it; the console's last lines say how the run ended.
         WriteLog("ERROR : UnInstall Failed!");
-        std::fprintf(stderr, "orvane-setup: UnInstall Failed!\n");
+        if (!view_.PrintsOutcome()) std::fprintf(stderr, "orvane-setup: UnInstall Failed!\n");
       } else {
         view_.ShowSystemMessage("ERROR", "UnInstall Failed!");
       }
