@@ -61,7 +61,7 @@ constexpr TextEntry kTexts[] = {
     {49, "L'installation démarrera automatiquement dans XXX secondes."},
     {50, "Téléchargement du fichier d'installation..."},
     {51, "officielle"},
-    {52, "La désinstallation a échoué ! Certains fichiers ou paramètres n'ont pas pu être supprimés."},
+    {52, "La désinstallation a échoué ! Des fichiers restent."},
     {53, "L'installation a échoué ! Veuillez réessayer."},
 };
 

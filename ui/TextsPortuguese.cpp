@@ -62,7 +62,7 @@ constexpr TextEntry kTexts[] = {
     {49, "A instalação começará automaticamente em XXX segundos."},
     {50, "Baixando arquivo de instalação..."},
     {51, "oficial"},
-    {52, "A desinstalação falhou! Não foi possível remover alguns arquivos ou configurações."},
+    {52, "A desinstalação falhou! Alguns arquivos permanecem."},
     {53, "A instalação falhou! Tente novamente."},
 };
 

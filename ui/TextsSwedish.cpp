@@ -60,7 +60,7 @@ constexpr TextEntry kTexts[] = {
     {49, "Installationen startar automatiskt om XXX sekunder."},
     {50, "Laddar ned installationsfil..."},
     {51, "officiell"},
-    {52, "Avinstallationen misslyckades! Vissa filer eller inställningar kunde inte tas bort."},
+    {52, "Avinstallationen misslyckades! Vissa filer finns kvar."},
     {53, "Installationen misslyckades! Försök igen."},
 };
 

@@ -58,7 +58,9 @@ TEST(LanguageTablesTest, TranslationsHoldTheirIdsInEnglishOrder) {
     const std::size_t missing = language == UiLanguage::Norwegian ? 2 : 0;
     EXPECT_EQ(texts.size(), static_cast<std::size_t>(kLastId + 1) - missing) << profile.name;
     EXPECT_EQ(texts.rbegin()->first, kLastId) << profile.name;
-    if (missing != 0) EXPECT_EQ(texts.count(50) + texts.count(51), 0u) << profile.name;
+    if (missing != 0) {
+      EXPECT_EQ(texts.count(50) + texts.count(51), 0u) << profile.name;
+    }
     EXPECT_EQ(texts.begin()->first, 0) << profile.name;
 
     std::int32_t previous = -1;
