@@ -64,8 +64,16 @@ std::string ConsoleReport::DownloadFailure() const {
   if (state_.downloadResultCode.load() == static_cast<int>(DownloadResult::NeedUpdateDownload)) {
     return GetText(kTextNeedsUpdate);
   }
+  const int code = state_.downloadResultCode.load();
   const std::string reason = state_.DownloadResultName();
-  return reason.empty() || reason == "0" ? std::string("The download failed.") : "The download failed (" + reason + ").";
+  if (code == static_cast<int>(DownloadResult::ConfigDownloadError)) {
+    return "The download failed: its download information could not be fetched (" + reason + ").";
+  }
+  if (code >= static_cast<int>(DownloadResult::ConfigLoadError) &&
+      code <= static_cast<int>(DownloadResult::ConfigLoadHashError)) {
+    return "The download failed: its download information could not be read (" + reason + ").";
+  }
+  return reason.empty() || code == 0 ? std::string("The download failed.") : "The download failed (" + reason + ").";
 }
 
 void ConsoleReport::Summary(int status) {
