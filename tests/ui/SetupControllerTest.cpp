@@ -17,6 +17,7 @@
 #include "app/ProductConstants.h"
 #include "app/StartupSettings.h"
 #include "install/PackageHeader.h"
+#include "install/UninstallEntry.h"
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
@@ -173,6 +174,28 @@ TEST_F(SetupControllerTest, TryAgainStartsANewAttempt) {
   ASSERT_TRUE(RunUntil([&] { return log.Count("Url : ") == 2 && !dialog->Flow().WorkerRunning(); }));
   EXPECT_EQ(State().eInstall.load(), kStageDownloadFailed);
   EXPECT_EQ(State().Outcome(), RunOutcome::DownloadFailed);
+}
+
+// --- the stored choices (cfg_flag of the uninstall entry) set the panel's boxes
+
+TEST_F(SetupControllerTest, PanelBoxesStartFromTheStoredChoices) {
+  const struct {
+    std::uint32_t flags;
+    bool desktop;
+    bool join;
+  } rows[] = {{2, false, true}, {1, true, false}, {0, false, false}, {3, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flags);
+    WriteUninstallDword("Orvane", kSetupFlagValue, row.flags);
+    Open();
+    EXPECT_EQ(C().desktopCheck->GetCheck(), row.desktop);
+    EXPECT_EQ(C().joinCheck->GetCheck(), row.join);
+    EXPECT_EQ(State().desktopBoxChecked.load(), row.desktop);
+    window->Destroy();
+    system.ProcessPending();
+    dialog.reset();
+    window = nullptr;
+  }
 }
 
 // --- a failed installation: its own view, then "Try Again" from the download
