@@ -56,13 +56,15 @@ std::string UsageText() {
          "  --uninstall [FILE]     remove the product; FILE is a file in its folder\n"
          "  --descriptor SOURCE    download descriptor file or URL instead of the built-in one\n"
          "  --stats-host HOST      statistics service host[:port]\n"
-         "  --headless             no window; progress is written to stderr\n"
+         "  --headless             no window; the run goes on by itself, progress on stderr\n"
          "  --help                 this text\n"
          "  --version              the installer version\n"
          "\n"
          "Exit status: 0 success; 1 closed before the work ended; 2 an install check\n"
          "refused (system, folder, free space); 3 the download failed; 4 the\n"
          "installation failed; 5 the uninstall left the folder or its entry behind;\n"
+         "6 no window could be shown (no display, or one that cannot be opened) and\n"
+         "neither --headless nor --silent was given: nothing was changed;\n"
          "130 SIGINT; 143 SIGTERM.\n";
 }
 

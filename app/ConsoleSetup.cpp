@@ -90,9 +90,8 @@ void ConsoleSetup::RequestClose() {
   changed_.notify_all();
 }
 
-void ConsoleSetup::UpdateCtrlStatus(int view) {
-  if (view == kViewRetry) report_->Line("Download failed.");
-}
+// The retry and failed views print nothing: the summary says how the run ended, once.
+void ConsoleSetup::UpdateCtrlStatus(int) {}
 
 void ConsoleSetup::OnProgress() { report_->Progress(); }
 

@@ -38,6 +38,7 @@ class ConsoleSetup : public SetupView {
   void ShowSystemMessage(const std::string& caption, const std::string& text) override;
   void ShowSkinMessage(const std::string& title, const std::string& text, const std::string& button) override;
   void RequestClose() override;
+  bool PrintsOutcome() const override { return true; }
 
  private:
   // Waits until the run is asked to close or its action has ended.

@@ -8,6 +8,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ConsoleSetup.h"
+#include "flow/ExitStatus.h"
 #include "core/Log.h"
 #include "app/SignalWatch.h"
 #include "core/Startup.h"
@@ -24,12 +25,13 @@ std::string ResolvedProgramPath(const std::vector<std::string>& args) {
   return args.empty() ? std::string() : args[0];
 }
 
-bool HasDisplay() {
+// The display the environment names ("DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"), "" when none.
+std::string NamedDisplay() {
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return true;
+    if (value != nullptr && *value != '\0') return std::string(variable) + "=" + value;
   }
-  return false;
+  return "";
 }
 
 void WriteStartupLines() {
@@ -38,6 +40,24 @@ void WriteStartupLines() {
   WriteLog("System Mode : %s", Is64BitSystem() ? "x64" : "x86");
   if (IsTestMode()) WriteLog("Test Mode : true\n");
 }
+
+// Without a window nobody can answer the window's questions: only --headless
+// and --silent may run unattended. The run ends before anything is changed,
+// saying why on stderr and in the install log.
+int RefuseWithoutWindow(const std::string& display, bool logStarted) {
+  if (!logStarted) WriteStartupLines();
+  const std::string reason = display.empty()
+                                 ? std::string("No display to show the setup window")
+                                 : "The display (" + display + ") cannot be opened";
+  WriteLog("%s; nothing was changed. Exit status %d.", reason.c_str(), kExitNoDisplay);
+  std::fprintf(stderr,
+               "orvane-setup: %s; nothing was changed.\n"
+               "orvane-setup: run it with %s to go on without a window.\n",
+               reason.c_str(), display.empty() ? "--headless (or --silent)" : "--headless");
+  WriteLog("Exit app.");
+  return kExitNoDisplay;
+}
+
 
 // Test seam: ORVANE_TEST_CLOCK_SCALE=N runs the program's clock N times faster
 // (the countdown, the worker's pauses, the report retries), so end-to-end tests
@@ -82,21 +102,25 @@ int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runW
     case CommandLineAction::Run:
       break;
   }
-  if (!HasDisplay()) settings.headless = true;
   ApplyTestClock();
-  // The setup window runs the flow: on the display, or on the headless window
-  // as an unattended run. A silent run without a display needs no window.
   bool logStarted = false;
   const std::function<void()> startLog = [&logStarted] {
     WriteStartupLines();
     logStarted = true;
   };
+  const std::string display = NamedDisplay();
+  if (!settings.headless && display.empty()) {
+    // No display: a silent run needs no window; any other run would go on unattended.
+    if (!settings.silent) return RefuseWithoutWindow(display, logStarted);
+    settings.headless = true;
+  }
+  // The setup window runs the flow: on the display, or on the headless window
+  // as an unattended run (--headless). A silent run without a display needs no window.
   if (runWindow && !(settings.headless && settings.silent)) {
     const int status = runWindow(settings.headless, startLog);
     if (status >= 0) return status;
-    // The display could not be opened: the same run without it.
-    settings.headless = true;
-    if (!settings.silent) return runWindow(true, startLog);
+    // The named display could not be opened: never an unattended run in its place.
+    return RefuseWithoutWindow(display, logStarted);
   }
   if (!logStarted) startLog();
   return RunWithoutWindow();

@@ -15,9 +15,10 @@ namespace orvane {
 using SetupWindowRunner = std::function<int(bool headless, const std::function<void()>& startLog)>;
 
 // Runs the installer with the given arguments; returns the process exit status.
-// `runWindow` runs the setup window: on the display, or headless (--headless,
-// no display) for a run that is not silent. A silent run without a display
-// runs without a window.
+// `runWindow` runs the setup window: on the display, or headless (--headless)
+// for a run that is not silent. A silent run without a display runs without a
+// window. Any other run without a window (no display named, or a named one
+// that cannot be opened) changes nothing and exits with kExitNoDisplay.
 int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runWindow = {});
 
 }  // namespace orvane

@@ -36,10 +36,8 @@ bool WorkersLeft(SetupFlow& flow) {
 int RunSetupWindow(bool headless, const std::function<void()>& startLog) {
   std::unique_ptr<platform::WindowSystem> windows = platform::CreateWindowSystem(
       headless ? platform::WindowSystemChoice::kHeadless : platform::WindowSystemChoice::kGtk);
-  if (!windows) {
-    WriteLog("No display could be opened; no window is shown.");
-    return -1;
-  }
+  // The caller says why, once the log is open.
+  if (!windows) return -1;
   platform::ScopedWindowSystem scope(*windows);
   ShowInfoViewIfEnabled();
   startLog();

@@ -3,7 +3,7 @@
 
 // Runs the setup window: the window thread's part of the installer's start-up
 // (the calling thread becomes the window's thread). On the display the window
-// is the GTK one; without one (--headless, no display) it is the headless
+// is the GTK one; with --headless it is the headless
 // window, which nobody watches: the run then takes the button it is offered,
 // prints its progress on stderr and ends with its action.
 namespace orvane {

@@ -59,6 +59,8 @@ constexpr TextEntry kTexts[] = {
     {49, "Instalace se automaticky spustí za XXX s."},
     {50, "Stahování instalačního souboru..."},
     {51, "oficiální"},
+    {52, "Odinstalace se nezdařila! Některé soubory zůstaly."},
+    {53, "Instalace se nezdařila! Zkuste to prosím znovu."},
 };
 
 }  // namespace

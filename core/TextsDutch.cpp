@@ -61,6 +61,8 @@ constexpr TextEntry kTexts[] = {
     {49, "De installatie begint automatisch over XXX seconden."},
     {50, "Installatiebestand downloaden..."},
     {51, "officieel"},
+    {52, "Verwijderen mislukt! Er zijn bestanden achtergebleven."},
+    {53, "Installatie mislukt! Probeer het opnieuw."},
 };
 
 }  // namespace

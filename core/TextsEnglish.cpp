@@ -59,6 +59,8 @@ constexpr TextEntry kTexts[] = {
     {49, "Installation will start automatically in XXX seconds."},
     {50, "Downloading setup file..."},
     {51, "official"},
+    {52, "Uninstallation failed! Some files remain."},
+    {53, "Installation failed! Please try again."},
 };
 
 }  // namespace

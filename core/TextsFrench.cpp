@@ -61,6 +61,8 @@ constexpr TextEntry kTexts[] = {
     {49, "L'installation démarrera automatiquement dans XXX secondes."},
     {50, "Téléchargement du fichier d'installation..."},
     {51, "officielle"},
+    {52, "La désinstallation a échoué ! Des fichiers restent."},
+    {53, "L'installation a échoué ! Veuillez réessayer."},
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ constexpr TextEntry kTexts[] = {
     {49, "Die Installation startet automatisch in XXX Sekunden."},
     {50, "Setup-Datei wird heruntergeladen..."},
     {51, "offiziell"},
+    {52, "Deinstallation fehlgeschlagen! Einige Dateien bleiben."},
+    {53, "Installation fehlgeschlagen! Bitte versuchen Sie es erneut."},
 };
 
 }  // namespace

@@ -59,6 +59,8 @@ constexpr TextEntry kTexts[] = {
     {49, "A telepítés XXX másodperc múlva automatikusan elindul."},
     {50, "Telepítőfájl letöltése..."},
     {51, "hivatalos"},
+    {52, "Az eltávolítás sikertelen! Néhány fájl megmaradt."},
+    {53, "A telepítés sikertelen! Kérjük, próbálja újra."},
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ constexpr TextEntry kTexts[] = {
     {49, "L'installazione inizierà automaticamente tra XXX secondi."},
     {50, "Download del file di installazione..."},
     {51, "ufficiale"},
+    {52, "Disinstallazione non riuscita! Alcuni file restano."},
+    {53, "Installazione non riuscita! Riprova."},
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ constexpr TextEntry kTexts[] = {
     {47, "Avinstaller __PRODUCT_NAME__"},
     {48, "Kjør"},
     {49, "Installasjonen starter automatisk om XXX sekunder."},
+    {52, "Avinstallasjonen mislyktes! Noen filer er igjen."},
+    {53, "Installasjonen mislyktes! Prøv igjen."},
 };
 
 }  // namespace

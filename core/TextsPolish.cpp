@@ -60,6 +60,8 @@ constexpr TextEntry kTexts[] = {
     {49, "Instalacja rozpocznie się automatycznie za XXX s."},
     {50, "Pobieranie pliku instalacyjnego..."},
     {51, "oficjalna"},
+    {52, "Odinstalowanie nie powiodło się! Część plików pozostała."},
+    {53, "Instalacja nie powiodła się! Spróbuj ponownie."},
 };
 
 }  // namespace

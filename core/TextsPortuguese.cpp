@@ -62,6 +62,8 @@ constexpr TextEntry kTexts[] = {
     {49, "A instalação começará automaticamente em XXX segundos."},
     {50, "Baixando arquivo de instalação..."},
     {51, "oficial"},
+    {52, "A desinstalação falhou! Alguns arquivos permanecem."},
+    {53, "A instalação falhou! Tente novamente."},
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ constexpr TextEntry kTexts[] = {
     {49, "La instalación comenzará automáticamente en XXX segundos."},
     {50, "Descargando archivo de instalación..."},
     {51, "oficial"},
+    {52, "¡La desinstalación ha fallado! Quedan algunos archivos."},
+    {53, "¡La instalación ha fallado! Inténtelo de nuevo."},
 };
 
 }  // namespace

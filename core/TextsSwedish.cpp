@@ -60,6 +60,8 @@ constexpr TextEntry kTexts[] = {
     {49, "Installationen startar automatiskt om XXX sekunder."},
     {50, "Laddar ned installationsfil..."},
     {51, "officiell"},
+    {52, "Avinstallationen misslyckades! Vissa filer finns kvar."},
+    {53, "Installationen misslyckades! Försök igen."},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/ProductInfo.h"
+#include "download/IDownloader.h"
 #include "install/PackageInstaller.h"
 #include "platform/Clock.h"
 #include "core/LanguageService.h"
@@ -11,6 +12,8 @@ namespace orvane {
 namespace {
 
 constexpr int kTextCountdown = 49;
+constexpr int kTextGathering = 45;   // "Gathering download information..."
+constexpr int kTextNeedsUpdate = 42; // the installer is out of date
 constexpr int kCountdownStart = 30;
 
 std::string Megabytes(std::uint32_t bytes) {
@@ -31,6 +34,8 @@ void ConsoleReport::Countdown(int seconds) {
 
 std::string ConsoleReport::DownloadText() const {
   const std::uint32_t bytes = state_.downloadedBytes.load();
+  // Until the descriptor has given the size there are no figures to show.
+  if (state_.totalBytes.load() == 0) return "Downloading: " + GetText(kTextGathering);
   const std::uint32_t elapsed = platform::GetTickCount32() - state_.downloadStartTick.load();
   const double speed = elapsed > 0 ? bytes * 1000.0 / elapsed : 0.0;
   const int mirrors = state_.mirrorsInUse.load();
@@ -55,7 +60,24 @@ void ConsoleReport::Progress() {
 
 void ConsoleReport::Line(const std::string& text) { progress_.Line(text); }
 
+std::string ConsoleReport::DownloadFailure() const {
+  if (state_.downloadResultCode.load() == static_cast<int>(DownloadResult::NeedUpdateDownload)) {
+    return GetText(kTextNeedsUpdate);
+  }
+  const int code = state_.downloadResultCode.load();
+  const std::string reason = state_.DownloadResultName();
+  if (code == static_cast<int>(DownloadResult::ConfigDownloadError)) {
+    return "The download failed: its download information could not be fetched (" + reason + ").";
+  }
+  if (code >= static_cast<int>(DownloadResult::ConfigLoadError) &&
+      code <= static_cast<int>(DownloadResult::ConfigLoadHashError)) {
+    return "The download failed: its download information could not be read (" + reason + ").";
+  }
+  return reason.empty() || code == 0 ? std::string("The download failed.") : "The download failed (" + reason + ").";
+}
+
 void ConsoleReport::Summary(int status) {
+  const std::string failure = state_.FailureText();
   switch (state_.Outcome()) {
     case RunOutcome::Installed:
       Line(std::string(GetProductInfo()->GetFullName()) + " is installed in " + GetInstallPath() + ".");
@@ -64,16 +86,16 @@ void ConsoleReport::Summary(int status) {
       Line(std::string(GetProductInfo()->GetFullName()) + " is uninstalled.");
       break;
     case RunOutcome::DownloadFailed:
-      Line("The download failed (" + state_.DownloadResultName() + ").");
+      Line(DownloadFailure());
       break;
     case RunOutcome::InstallFailed:
-      Line("The installation failed.");
+      Line("The installation failed: the downloaded package could not be installed in " + GetInstallPath() + ".");
       break;
     case RunOutcome::UninstallFailed:
-      Line("The uninstall left the folder or the uninstall entry behind.");
+      Line(failure.empty() ? "The uninstall failed: the folder or the uninstall entry is left behind." : failure);
       break;
     case RunOutcome::ChecksFailed:
-      Line("The installation folder or the system was refused.");
+      Line(failure.empty() ? "The installation folder or the system was refused." : failure);
       break;
     case RunOutcome::None:
       Line("Closed before the work ended.");

@@ -27,6 +27,8 @@ class ConsoleReport {
 
  private:
   std::string DownloadText() const;
+  // The line that says why the download failed.
+  std::string DownloadFailure() const;
 
   const SetupState& state_;
   ConsoleProgress progress_;

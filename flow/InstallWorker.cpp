@@ -458,7 +458,8 @@ void InstallWorker::CreateProductIcons(const PackageHeader& header) {
   request.executableName = MainExeName(x64);
   request.displayName = GetProductInfo()->GetFullName();
   request.homePageAddress = std::string(kHomePageUrl) + header.Version();
-  request.desktop = (silent && (state_.cfgFlags.load() & 1u) != 0) || state_.desktopBoxChecked.load();
+  // A silent run has no options panel: the stored choice decides.
+  request.desktop = silent ? (state_.cfgFlags.load() & 1u) != 0 : state_.desktopBoxChecked.load();
   request.userStartMenu = true;
   request.commonStartMenu = true;
   for (const std::string& place :
@@ -478,7 +479,7 @@ bool InstallWorker::StopRequested(const char* where) {
   return true;
 }
 
-// The done view without a launch button; `text` (when not empty) is shown.
+// The failed view (text, "Try Again", close); `text` (when not empty) is shown.
 void InstallWorker::EndInstallFailed(const std::string& text) {
   if (!text.empty()) {
     WriteLog("Install FAILED : %s", text.c_str());
@@ -490,12 +491,13 @@ void InstallWorker::EndInstallFailed(const std::string& text) {
     ::rmdir(folder.c_str());
   }
   state_.extractOk.store(false);
-  view_.UpdateCtrlStatus(kViewDone);
-  state_.eInstall.store(kStageDone);
+  // The failed view: its text, "Try Again" and the close button (never the finish picture).
+  state_.SetOutcome(RunOutcome::InstallFailed);
+  state_.eInstall.store(kStageInstallFailed);
+  view_.UpdateCtrlStatus(kViewInstallFailed);
   if (InstallReporter* reporter = state_.Reporter()) {
     reporter->OnInstallEnd(false, GetInstallErrorCode(), GetInstallErrorName(), false);
   }
-  state_.SetOutcome(RunOutcome::InstallFailed);
   if (state_.EndsByItself()) view_.RequestClose();
 }
 
@@ -599,9 +601,10 @@ int InstallWorker::ShowFinishWebPage(int newFlag) {
 }
 
 void InstallWorker::Message(const std::string& text) {
-  if (IsSilent()) {
+  if (IsSilent() || view_.PrintsOutcome()) {
+    // Nobody answers a box here: the log has it; the console's last lines say how the run ended.
     WriteLog("ERROR : %s", text.c_str());
-    std::fprintf(stderr, "orvane-setup: %s\n", text.c_str());
+    if (!view_.PrintsOutcome()) std::fprintf(stderr, "orvane-setup: %s\n", text.c_str());
     return;
   }
   view_.ShowSystemMessage("ERROR", text);

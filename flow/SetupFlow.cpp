@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "core/Log.h"
 #include "core/ProductConstants.h"
@@ -14,6 +15,7 @@
 #include "platform/ProcessSnapshot.h"
 #include "install/UninstallEntry.h"
 #include "platform/Clock.h"
+#include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 #include "platform/Resources.h"
 #include "report/IdText.h"
@@ -29,6 +31,17 @@ constexpr int kVersionTextResourceX64 = 504;
 constexpr int kVersionTextResourceX86 = 503;
 
 }  // namespace
+
+std::optional<std::string> AbsoluteInstallFolder(const std::string& typed) {
+  const std::size_t first = typed.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::nullopt;
+  std::string path = typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+  if (path == "~" || path.rfind("~/", 0) == 0) path = platform::HomeFolder() + "/" + path.substr(1);
+  if (path.front() != '/') return std::nullopt;
+  std::string normal = std::filesystem::path(path).lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
 
 SetupFlow::SetupFlow(SetupView& view, InstallCheckSystem system)
     : view_(view),
@@ -62,17 +75,13 @@ void SetupFlow::Initialise() {
   std::uint32_t flags = state_.cfgFlags.load();
   ReadUninstallDword(header.KeyName(), kSetupFlagValue, flags);
   state_.cfgFlags.store(flags);
+  // The options panel's boxes start from the stored choices.
+  state_.desktopBoxChecked.store((flags & 1u) != 0);
+  state_.joinBoxChecked.store((flags & 2u) != 0);
   WriteLog("Read Setup Cfg Flag : %d, root(%s), key(%s).\n", static_cast<int>(flags), header.KeyName().c_str(),
            kSetupFlagValue);
 
-  std::string folder = GetStartupSettings().installDir;
-  if (!folder.empty() && folder.front() != '/') {
-    // The folder is recorded in the uninstall entry: made absolute against the working folder.
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) != nullptr) folder = platform::PathAppend(cwd, folder);
-  }
-  if (folder.empty()) folder = DefaultInstallFolder(header.KeyName(), profile.IsX64());
-  state_.SetInstallPath(folder);
+  state_.SetInstallPath(ProposedFolder(header.KeyName(), profile.IsX64()));
 
   versionLoader_ = std::thread([this] { LoadVersionText(); });
   std::string option;
@@ -84,6 +93,28 @@ void SetupFlow::Initialise() {
   versionLoader_.join();
   CreateReporter();
   startReporter_ = std::thread([this] { SendStartReports(); });
+}
+
+// --dir; else where the product is installed (an update goes in place); else the default folder.
+std::string SetupFlow::ProposedFolder(const std::string& keyName, bool x64) {
+  std::string folder = GetStartupSettings().installDir;
+  if (!folder.empty() && folder.front() != '/' && folder.front() != '~') {
+    // On the command line a relative folder is the working folder's, as a shell user means it.
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) folder = platform::PathAppend(cwd, folder);
+  }
+  if (!folder.empty()) {
+    if (const auto absolute = AbsoluteInstallFolder(folder)) return *absolute;
+    WriteLog("Install Path refused : --dir %s is no usable folder path.", folder.c_str());
+  }
+  std::string registered;
+  if (ReadInstallLocation(keyName, registered)) {
+    if (const auto absolute = AbsoluteInstallFolder(registered); absolute && registered.front() == '/') {
+      WriteLog("Installed in : %s", absolute->c_str());
+      return *absolute;
+    }
+  }
+  return DefaultInstallFolder(keyName, x64);
 }
 
 void SetupFlow::LoadVersionText() {
@@ -133,7 +164,10 @@ InstallAction SetupFlow::OnBtnInstall(const std::string& boxPath) {
     return InstallAction::Ignored;
   }
   const bool silent = IsSilent() != 0;
-  const int failed = RunInstallChecks(state_, silent ? state_.InstallPath() : boxPath, system_);
+  const std::string typed = silent ? state_.InstallPath() : boxPath;
+  const std::optional<std::string> folder = AbsoluteInstallFolder(typed);
+  if (!folder) WriteLog("Install Path refused : \"%s\" is not an absolute path.", typed.c_str());
+  const int failed = folder ? RunInstallChecks(state_, *folder, system_) : kTextFolderInvalid;
   if (failed != 0) {
     CheckMessage(failed);
     state_.SetOutcome(RunOutcome::ChecksFailed);
@@ -148,7 +182,15 @@ InstallAction SetupFlow::OnBtnInstall(const std::string& boxPath) {
   if (!silent) {
     state_.cfgFlags.store((state_.desktopBoxChecked.load() ? 1u : 0u) | (state_.joinBoxChecked.load() ? 2u : 0u));
   }
-  if (stage == kStageDownloadFailed) view_.UpdateCtrlStatus(kViewWorking);
+  if (stage == kStageInstallFailed) {
+    // Try again from the download: the package present is checked against its
+    // digests (and kept when whole) before it is installed again.
+    state_.SetPackagePath("");
+    state_.downloadFinished.store(false);
+    state_.installOk.store(1);
+    state_.installProgress.store(0);
+  }
+  if (stage == kStageDownloadFailed || stage == kStageInstallFailed) view_.UpdateCtrlStatus(kViewWorking);
   state_.SetOutcome(RunOutcome::None);
   state_.eInstall.store(kStageWorking);
   state_.animationMode.store(0);
@@ -158,9 +200,11 @@ InstallAction SetupFlow::OnBtnInstall(const std::string& boxPath) {
 
 void SetupFlow::CheckMessage(int textId) {
   const std::string text = GetText(textId);
-  if (IsSilent()) {
+  state_.SetFailureText(text);
+  if (IsSilent() || view_.PrintsOutcome()) {
+    // Nobody answers a box here; a console prints the text in its summary.
     WriteLog("Install check failed : %s", text.c_str());
-    std::fprintf(stderr, "orvane-setup: %s\n", text.c_str());
+    if (!view_.PrintsOutcome()) std::fprintf(stderr, "orvane-setup: %s\n", text.c_str());
     return;
   }
   view_.ShowSkinMessage(state_.Header().DisplayName(), text, GetText(kTextCheckButton));

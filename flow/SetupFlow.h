@@ -7,6 +7,7 @@
 // Every public call but the constructor's is made on the window thread (the
 // main thread of a run without a window).
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,12 @@
 namespace orvane {
 
 inline constexpr int kTextCheckButton = 11;
+
+// The installation folder a person typed (path box, --dir), as the absolute
+// path to use and store: "~" and "~/..." lead to the home folder, "." and ".."
+// steps and doubled or trailing slashes are resolved. Nothing for an empty or
+// a relative path: a folder is only ever recorded as an absolute path.
+std::optional<std::string> AbsoluteInstallFolder(const std::string& typed);
 
 // What a press of the install button led to.
 enum class InstallAction { Launched, Ignored, ChecksFailed, Started };
@@ -38,7 +45,7 @@ class SetupFlow {
   // The window-independent steps of the window's initialisation: package path
   // and page from the start-up settings, language, header from the product
   // profile, the stored cfg_flag, the proposed folder (--dir, else the
-  // default), the version text, the installer name's tags, the reporter and
+  // registered InstallLocation of an earlier install, else the default), the version text, the installer name's tags, the reporter and
   // the start-report thread.
   void Initialise();
   // The install button. `boxPath` is the path box's text (a silent run uses
@@ -56,6 +63,7 @@ class SetupFlow {
   bool WorkerRunning() const { return installWorker_.Running() || uninstallWorker_.Running(); }
 
  private:
+  std::string ProposedFolder(const std::string& keyName, bool x64);
   void LoadVersionText();
   void SendStartReports();
   void CreateReporter();

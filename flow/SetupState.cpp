@@ -82,4 +82,14 @@ void SetupState::SetHeader(const PackageHeader& header) {
   header_ = header;
 }
 
+std::string SetupState::FailureText() const {
+  std::lock_guard lock(mutex_);
+  return failureText_;
+}
+
+void SetupState::SetFailureText(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  failureText_ = text;
+}
+
 }  // namespace orvane

@@ -21,6 +21,7 @@ enum InstallStage : int {
   kStageWorking = 1,
   kStageDone = 2,
   kStageDownloadFailed = 3,
+  kStageInstallFailed = 4,  // the package did not install; the main button tries again
 };
 
 // The status views of the install page (UpdateCtrlStatus).
@@ -29,6 +30,7 @@ enum StatusView : int {
   kViewWorking = 1,
   kViewDone = 2,
   kViewRetry = 3,
+  kViewInstallFailed = 4,  // the install failed: its text, "Try Again" and the close button
 };
 
 // The displays of the uninstall page.
@@ -36,6 +38,7 @@ enum UninstallDisplay : int {
   kUninstallConfirm = 0,
   kUninstallWorking = 1,
   kUninstallDone = 2,
+  kUninstallFailed = 3,  // refused or incomplete: the page says so
 };
 
 // How the run's action ended; a run without a window turns it into its exit status.
@@ -119,6 +122,9 @@ class SetupState {
   void SetOptionAndSource(const std::string& option, const std::string& source);
   PackageHeader Header() const;
   void SetHeader(const PackageHeader& header);
+  // What the person is told when the action is refused (an install check's text), "" otherwise.
+  std::string FailureText() const;
+  void SetFailureText(const std::string& text);
 
   // The statistics reporter: set once at initialisation, before any worker
   // starts, and kept until the state goes; null when none could be made.
@@ -134,6 +140,7 @@ class SetupState {
   std::string installId_;
   std::string option_;
   std::string source_;
+  std::string failureText_;
   PackageHeader header_;
   std::unique_ptr<InstallReporter> reporter_;
 };

@@ -32,6 +32,9 @@ class SetupView {
   // Asks the window to close (as WM_CLOSE posted to it): the closing sequence
   // then runs on the window thread. Any thread; returns at once.
   virtual void RequestClose() = 0;
+  // True when the run ends by printing how it ended (a console): the workers'
+  // failure boxes then go to the log only, so each failure is printed once.
+  virtual bool PrintsOutcome() const { return false; }
 };
 
 }  // namespace orvane

@@ -64,22 +64,25 @@ void UninstallWorker::UninstallWork() {
   WriteLog("Begin Uninstall Work. x64mode = %s", x64 ? "true" : "false");
   OnUninstallNotify(0, 0);
   OnUninstallNotify(3, 0);
-  EndProductProcesses();
 
   const std::string folder = platform::PathRemoveFileSpec(state_.PackagePath());
   StagedUpdate::SweepLeftovers(folder);
   // Only an installation of ours is touched (its marker or record names our
   // key, or our uninstall entry names the folder after an interrupted
-  // uninstall), never the folder of an installer started from elsewhere.
+  // uninstall), never the folder of an installer started from elsewhere. The
+  // refusal comes before anything is ended or removed.
   if (IsProtectedFolder(folder) || IsForeignNonEmptyFolder(folder, header.KeyName())) {
     WriteLog("Uninstall refused : %s is not an installation of %s; nothing removed.", folder.c_str(),
              header.KeyName().c_str());
+    state_.SetFailureText(folder + " is no installation of " + GetProductInfo()->GetFullName() +
+                          "; nothing was removed.");
     state_.SetOutcome(RunOutcome::UninstallFailed);
     OnUninstallNotify(2, 0);
     OnUninstallNotify(1, 0);
     if (state_.EndsByItself()) view_.RequestClose();
     return;
   }
+  EndProductProcesses();
   const std::string mainExe = platform::PathAppend(folder, x64 ? kMainExeNameX64 : kMainExeNameX86);
   if (platform::PathFileExists(mainExe)) RunProductUninstall(mainExe, keepConfig);
   EndProductProcesses();
@@ -166,12 +169,14 @@ int UninstallWorker::OnUninstallNotify(int code, int value) {
       state_.uninstallProgress.store(100);
       view_.OnProgress();
       platform::SleepMs(kDoneNotifyPauseMs);
-      view_.UpdateUninstallStatus(kUninstallDone);
+      view_.UpdateUninstallStatus(state_.Outcome() == RunOutcome::UninstallFailed ? kUninstallFailed
+                                                                                   : kUninstallDone);
       break;
     case 2:
-      if (IsSilent()) {
+      if (IsSilent() || view_.PrintsOutcome()) {
+        // Nobody answers a box here: the log has it; the console's last lines say how the run ended.
         WriteLog("ERROR : UnInstall Failed!");
-        std::fprintf(stderr, "orvane-setup: UnInstall Failed!\n");
+        if (!view_.PrintsOutcome()) std::fprintf(stderr, "orvane-setup: UnInstall Failed!\n");
       } else {
         view_.ShowSystemMessage("ERROR", "UnInstall Failed!");
       }

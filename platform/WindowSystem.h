@@ -77,9 +77,11 @@ class WindowSystem {
   // returns the mb::kId of the button pressed (any thread; blocks).
   virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) = 0;
   // The folder chooser: the folder picked (absolute, UTF-8) or nothing when the
-  // user cancelled (any thread; blocks).
+  // user cancelled (any thread; blocks). `acceptLabel` is the caption of the
+  // button that takes the folder (the one the title tells the person to press).
   virtual std::optional<std::string> ChooseFolder(Window* owner, const std::string& title,
-                                                  const std::string& initialFolder) = 0;
+                                                  const std::string& initialFolder,
+                                                  const std::string& acceptLabel) = 0;
   // A drop-shadow window behind `owner` (UI thread), hidden and empty; nullptr
   // where translucent windows cannot be shown (no compositor).
   virtual std::unique_ptr<ShadowWindow> CreateShadowWindow(Window* owner) {

@@ -29,6 +29,9 @@ constexpr std::uint32_t kCountdownTickMs = 1000;
 constexpr int kTextCountdown = 49;
 constexpr int kTextOfficial = 51;
 constexpr int kTextConfirmQuit = 10;
+// The chooser's title tells the person to press the button captioned with text 11.
+constexpr int kTextChooseFolder = 17;
+constexpr int kTextOk = 11;
 
 // Icon resource 107, decoded once (its transparent parts flattened onto white).
 const platform::Bitmap* WindowIcon() {
@@ -220,7 +223,8 @@ void SetupDlg::OnBtnBrower() {
   WriteLog("OnBtnBrower() path = %s", path.c_str());
   std::error_code error;
   if (!std::filesystem::exists(path, error)) CreateFolderPath(path);
-  std::optional<std::string> chosen = platform::Windows().ChooseFolder(m_window, GetText(17), path);
+  std::optional<std::string> chosen = platform::Windows().ChooseFolder(m_window, GetText(kTextChooseFolder), path,
+                                                                            GetText(kTextOk));
   if (!chosen) {
     WriteLog("OnBtnBrower()NULL == idl, error = %p", static_cast<void*>(nullptr));
     return;

@@ -164,6 +164,8 @@ class SetupDlg : public CommonDlg, public SetupView {
   void ShowSkinMessage(const std::string& title, const std::string& text, const std::string& button) override;
   void OnInstallAccepted() override;
   void RequestClose() override;
+  // With a console report (a headless run) the run's last lines say how it ended.
+  bool PrintsOutcome() const override { return m_console != nullptr; }
 
   // --- commands of the window
   void OnBtnInstall();
@@ -252,6 +254,7 @@ class SetupDlg : public CommonDlg, public SetupView {
   void PaintThreadBody();
   void PaintDownloadProgress();
   void PaintDownloadFailed();
+  void PaintFailedView(int textId);
   void CreateFrameBuffers();
   void AnimationThreadBody();
   void ComposeStillPicture(const PixelFrame& frame);

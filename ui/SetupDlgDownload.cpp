@@ -23,6 +23,7 @@ constexpr int H = SetupDlg::kDesignHeight;
 constexpr platform::ColorRef kStatusColor(0xE58C19);
 constexpr platform::ColorRef kFailureColor(0x373737);
 constexpr platform::ColorRef kBottomBand(0xFDFBF7);
+constexpr int kTextDownloadFailed = 41;
 
 // What the download page reads of a downloader, in one snapshot.
 struct Progress {
@@ -104,8 +105,11 @@ void SetupDlg::PaintDownloadProgress() {
   m_window->Present(frame);
 }
 
-void SetupDlg::PaintDownloadFailed() {
-  std::fill(m_downloadFrame.begin(), m_downloadFrame.end(), 0xFFFFFF);
+void SetupDlg::PaintDownloadFailed() { PaintFailedView(kTextDownloadFailed); }
+
+// The greyed logo over the failure text `textId`, the main button ("Try Again") and the close button.
+void SetupDlg::PaintFailedView(int textId) {
+  m_downloadFrame.assign(static_cast<std::size_t>(W) * H, 0xFFFFFF);
   const BMData& grey = m_pictures[kPictureLogoGrey];
   const SetupGeometry& g = m_geometry;
   for (int y = 0; y < grey.Height() && g.logoY + y < H; ++y) {
@@ -119,7 +123,7 @@ void SetupDlg::PaintDownloadFailed() {
   frame.FillSolidRect({0, kBottomBandTop, client.width, kDesignHeight}, kBottomBand);
 
   // The failure text names the maker's site; the product's own site stands in it.
-  const std::string text = ReplaceAll(GetText(41), ORVANE_WEB_HOST, kWebSiteHost);
+  const std::string text = ReplaceAll(GetText(textId), ORVANE_WEB_HOST, kWebSiteHost);
   frame.SetTextColor(kFailureColor);
   frame.SetFont(m_fonts.status);
   platform::Rect textRect{30, g.logoY + 80, W - 30, g.logoY + 160};

@@ -16,6 +16,8 @@ namespace {
 constexpr int kTextUninstalling = 25;
 constexpr int kTextUninstallDone = 26;
 constexpr int kTextFinish = 27;
+constexpr int kTextOk = 11;
+constexpr int kTextUninstallFailed = 52;
 
 void Show(CommonCtrl* control, bool visible) {
   if (control != nullptr) control->SetVisible(visible);
@@ -23,10 +25,8 @@ void Show(CommonCtrl* control, bool visible) {
 
 }  // namespace
 
-void SetupDlg::UpdateCtrlStatus(int view) {
-  ApplyStatusView(view);
-  if (m_console && view == kViewRetry) m_console->Line("Download failed.");
-}
+// The console's summary says how the run ended (once); the views print nothing.
+void SetupDlg::UpdateCtrlStatus(int view) { ApplyStatusView(view); }
 
 void SetupDlg::OnProgress() {
   if (m_controls.uninstallProgress != nullptr) m_controls.uninstallProgress->SetPos(State().uninstallProgress.load());
@@ -41,17 +41,21 @@ void SetupDlg::UpdateUninstallStatus(int display) {
     if (m_console) m_console->Progress();
     return;
   }
-  if (display != kUninstallDone) return;
+  if (display != kUninstallDone && display != kUninstallFailed) return;
+  const bool failed = display == kUninstallFailed;
   if (c.uninstallProgress != nullptr) c.uninstallProgress->SetPos(100);
   Show(c.uninstallProgress, false);
   Show(c.keepConfigLabel, false);
+  // A refused or incomplete uninstall says so, and its button only closes ("OK", not "Finish").
   if (c.cancelButton != nullptr) {
     c.cancelButton->SetId(kIdFinishButton);
-    c.cancelButton->SetCaption(GetText(kTextFinish));
+    c.cancelButton->SetCaption(GetText(failed ? kTextOk : kTextFinish));
     c.cancelButton->SetVisible(true);
   }
-  if (c.uninstallQuestion != nullptr) c.uninstallQuestion->SetCaption(GetText(kTextUninstallDone));
-  if (m_console) m_console->Progress();
+  if (c.uninstallQuestion != nullptr) {
+    c.uninstallQuestion->SetCaption(GetText(failed ? kTextUninstallFailed : kTextUninstallDone));
+  }
+  if (m_console && !failed) m_console->Progress();
 }
 
 // The Uninstall button (or the start of a silent or unattended uninstall):
@@ -79,7 +83,6 @@ void SetupDlg::StartUninstall() {
 
 // A system message box with one OK button (the worker's failure messages).
 void SetupDlg::ShowSystemMessage(const std::string& caption, const std::string& text) {
-  if (m_console) m_console->Line(caption + ": " + text);
   platform::Windows().MessageBox(m_window, text, caption, platform::mb::kOk | platform::mb::kIconError);
 }
 

@@ -369,6 +369,7 @@ void SetupDlg::ApplyStatusView(int view) {
       show(c.logoPicture, false);
       break;
     case kViewRetry:
+    case kViewInstallFailed:
       show(c.closeButton, true);
       if (c.mainButton != nullptr) c.mainButton->SetCaption(GetText(14));
       show(c.mainButton, true);

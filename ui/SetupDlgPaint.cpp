@@ -8,6 +8,7 @@ namespace {
 constexpr ColorRef kWhite(0xFFFFFF);
 constexpr ColorRef kPanelBackground(0xFFFEFC);
 constexpr ColorRef kBottomBand(0xFDFBF7);
+constexpr int kTextInstallFailed = 53;
 
 }  // namespace
 
@@ -30,8 +31,11 @@ void SetupDlg::OnPaint() {
     case 2:
       PaintFinishPage();
       break;
-    case 3:
+    case kStageDownloadFailed:
       PaintDownloadPage();
+      break;
+    case kStageInstallFailed:
+      PaintFailedView(kTextInstallFailed);
       break;
     default:
       break;

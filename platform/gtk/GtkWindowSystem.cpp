@@ -72,10 +72,11 @@ std::string ExistingFolder(std::string path) {
   return path;
 }
 
-std::optional<std::string> RunFolderChooser(GtkWindow* parent, const std::string& title, const std::string& initial) {
+std::optional<std::string> RunFolderChooser(GtkWindow* parent, const std::string& title, const std::string& initial,
+                                            const std::string& acceptLabel) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT,
-                                                  nullptr);
+                                                  "_Cancel", GTK_RESPONSE_CANCEL, acceptLabel.c_str(),
+                                                  GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   std::string start = ExistingFolder(initial);
   if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
@@ -166,9 +167,10 @@ int GtkWindowSystem::MessageBox(Window* owner, const std::string& text, const st
 }
 
 std::optional<std::string> GtkWindowSystem::ChooseFolder(Window* owner, const std::string& title,
-                                                         const std::string& initialFolder) {
+                                                         const std::string& initialFolder,
+                                                         const std::string& acceptLabel) {
   return gtk_thread::Call<std::optional<std::string>>(
-      [&] { return RunFolderChooser(OwnerWidget(owner), title, initialFolder); });
+      [&] { return RunFolderChooser(OwnerWidget(owner), title, initialFolder, acceptLabel); });
 }
 
 // The setup window's drop shadow. Deviation from the Windows rule, where the

@@ -26,7 +26,7 @@ class GtkWindowSystem : public WindowSystem {
   int ScreenDpi() const override { return 96; }
   int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) override;
   std::optional<std::string> ChooseFolder(Window* owner, const std::string& title,
-                                          const std::string& initialFolder) override;
+                                          const std::string& initialFolder, const std::string& acceptLabel) override;
   // A shadow window only where a compositor runs (see GtkShadowWindow.h).
   std::unique_ptr<ShadowWindow> CreateShadowWindow(Window* owner) override;
 

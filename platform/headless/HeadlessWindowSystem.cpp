@@ -309,9 +309,10 @@ void HeadlessWindowSystem::SetMessageBoxAnswer(std::optional<int> button) {
 }
 
 std::optional<std::string> HeadlessWindowSystem::ChooseFolder(Window*, const std::string& title,
-                                                              const std::string& initialFolder) {
+                                                              const std::string& initialFolder,
+                                                              const std::string& acceptLabel) {
   std::lock_guard<std::mutex> lock(m_loop->mutex);
-  m_loop->folderCalls.push_back({title, initialFolder});
+  m_loop->folderCalls.push_back({title, initialFolder, acceptLabel});
   return m_loop->folderChoice;
 }
 

@@ -29,7 +29,7 @@ class HeadlessWindowSystem : public WindowSystem {
   int ScreenDpi() const override;
   int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) override;
   std::optional<std::string> ChooseFolder(Window* owner, const std::string& title,
-                                          const std::string& initialFolder) override;
+                                          const std::string& initialFolder, const std::string& acceptLabel) override;
   // Always made: the headless shadow keeps its pixels and placement for tests.
   std::unique_ptr<ShadowWindow> CreateShadowWindow(Window* owner) override;
 
@@ -53,6 +53,7 @@ class HeadlessWindowSystem : public WindowSystem {
   struct FolderChooserCall {
     std::string title;
     std::string initialFolder;
+    std::string acceptLabel;
   };
   std::vector<FolderChooserCall> FolderChooserCalls() const;
 

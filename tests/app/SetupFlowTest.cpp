@@ -13,6 +13,7 @@
 #include "flow/ExitStatus.h"
 #include "flow/InstallChecks.h"
 #include "flow/InstallWorker.h"
+#include "flow/SetupFlow.h"
 #include "flow/SetupState.h"
 #include "flow/SetupView.h"
 #include "core/StartupSettings.h"
@@ -54,6 +55,32 @@ PackageHeader OurHeader() {
   PackageHeader header;
   header.SetKeyName("Orvane");
   return header;
+}
+
+TEST(AbsoluteInstallFolderTest, TypedPathsBecomeAbsoluteOrNothing) {
+  test::TempHome home;
+  const struct {
+    const char* typed;
+    std::optional<std::string> expected;  // "~" stands for the home folder
+  } rows[] = {
+      {"~", "~"},
+      {"~/", "~"},
+      {"~/Apps", "~/Apps"},
+      {"  ~/Apps/Orvane/  ", "~/Apps/Orvane"},
+      {"/opt/./Lumtar/../Lumtar//Orvane", "/opt/Lumtar/Orvane"},
+      {"/", "/"},
+      {"Apps", std::nullopt},
+      {"./Apps", std::nullopt},
+      {"../Apps", std::nullopt},
+      {"~someone/Apps", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    std::optional<std::string> expected = row.expected;
+    if (expected && expected->front() == '~') expected = home.Home() + expected->substr(1);
+    EXPECT_EQ(AbsoluteInstallFolder(row.typed), expected) << "\"" << row.typed << "\"";
+  }
 }
 
 struct CheckRow {

@@ -101,12 +101,20 @@ bool MakeDemoPackage(DemoPackage& package) {
   return true;
 }
 
+// How many times `part` occurs in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 // One run of build/orvane-setup with its output (stdout and stderr) collected,
-// without a display and on a program clock `clockScale` times faster.
+// without a display (unless `environment` names one) and on a program clock
+// `clockScale` times faster.
 class SetupProcess {
  public:
   SetupProcess(const test::TempHome&, const std::vector<std::string>& args, const std::string& clockScale,
-               const std::string& program = ORVANE_SETUP_EXE) {
+               const std::string& program = ORVANE_SETUP_EXE, const std::vector<std::string>& environment = {}) {
     platform::ChildOptions options;
     options.captureOutput = true;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -116,6 +124,7 @@ class SetupProcess {
       options.environment.push_back(text);
     }
     options.environment.push_back("ORVANE_TEST_CLOCK_SCALE=" + clockScale);
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     started_ = child_.Start(argv, options);
@@ -407,7 +416,12 @@ TEST_F(SetupRunTest, AllMirrorsFailingEndsWithTheDownloadStatus) {
     args.insert(args.begin(), mode);
     SetupProcess setup(home_, args, "10");
     EXPECT_EQ(setup.Wait(), 3) << mode << "\n" << setup.Output();
-    EXPECT_NE(setup.Output().find("Exit status 3."), std::string::npos) << mode;
+    const std::string output = setup.Output();
+    EXPECT_NE(output.find("Exit status 3."), std::string::npos) << mode;
+    // One failure, one line; progress without a known size shows no made-up figures.
+    EXPECT_EQ(Occurrences(output, "The download failed"), 1u) << mode << "\n" << output;
+    EXPECT_EQ(Occurrences(output, "ownload failed."), 0u) << mode << "\n" << output;
+    EXPECT_EQ(output.find("0.0 MB of 0.0 MB"), std::string::npos) << mode << "\n" << output;
   }
   EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"downLoad_fail", "downLoad_fail", "start", "start"}));
   ASSERT_EQ(LogUploads(), 2);
@@ -511,12 +525,19 @@ TEST_F(SetupRunTest, PackageThatDoesNotInstallEndsWithTheInstallStatus) {
   ASSERT_TRUE(mirror.Start(20000));
   const std::string descriptor = home_.Path("junk.xml");
   test::WriteWholeFile(descriptor, test::DescriptorXml(junk, {mirror.Url("/download/junk.exe")}));
-  std::vector<std::string> args = Switches(descriptor);
-  args.insert(args.begin(), "--silent");
-  SetupProcess setup(home_, args, "10");
-  EXPECT_EQ(setup.Wait(), 4) << setup.Output();
-  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"install_fail", "start"}));
-  EXPECT_EQ(LogUploads(), 1);
+  for (const char* mode : {"--silent", "--headless"}) {
+    std::vector<std::string> args = Switches(descriptor);
+    args.insert(args.begin(), mode);
+    SetupProcess setup(home_, args, "10");
+    EXPECT_EQ(setup.Wait(), 4) << mode << "\n" << setup.Output();
+    // The failure is printed once, as a sentence (the message box's "Install Failed!" stays in the log).
+    const std::string output = setup.Output();
+    EXPECT_EQ(Occurrences(output, "The installation failed"), 1u) << mode << "\n" << output;
+    EXPECT_EQ(Occurrences(output, "Install Failed!"), 0u) << mode << "\n" << output;
+  }
+  EXPECT_NE(Log().find("ERROR : Install Failed!"), std::string::npos);
+  EXPECT_EQ(ReportStatuses(), (std::vector<std::string>{"install_fail", "install_fail", "start", "start"}));
+  EXPECT_EQ(LogUploads(), 2);
   EXPECT_EQ(MachineStore().find("InstallLocation"), std::string::npos);
 }
 
@@ -531,6 +552,116 @@ TEST_F(SetupRunTest, UninstallOfAFolderThatIsNotOursRemovesNothing) {
   EXPECT_EQ(setup.Wait(), 5) << setup.Output();
   EXPECT_EQ(Tree(folder).size(), 2u);
   EXPECT_NE(Log().find("Uninstall refused"), std::string::npos);
+  const std::string output = setup.Output();
+  EXPECT_EQ(Occurrences(output, "nothing was removed"), 1u) << output;
+  EXPECT_EQ(Occurrences(output, "UnInstall Failed!"), 0u) << output;
+}
+
+// The refusal comes before anything is ended: a running product stays running.
+TEST_F(SetupRunTest, RefusedUninstallLeavesTheRunningProductAlone) {
+  InstallSilently(StartMirrors());
+  platform::ChildProcess product;
+  platform::ChildOptions productOptions;
+  for (char** entry = environ; *entry != nullptr; ++entry) productOptions.environment.push_back(*entry);
+  productOptions.environment.push_back("ORVANE_DEMO_RUN_SECONDS=120");
+  ASSERT_TRUE(product.Start({InstallFolder() + "/Lumtar Orvane.exe"}, productOptions));
+  const std::string folder = home_.Path("Downloads");
+  test::WriteWholeFile(folder + "/holiday.jpg", "photo");
+  test::WriteWholeFile(folder + "/orvane-setup", "installer");
+  SetupProcess setup(home_, {"--uninstall", folder + "/orvane-setup", "--silent", "--stats-host", stats_->HostPort()},
+                     "1000");
+  EXPECT_EQ(setup.Wait(), 5) << setup.Output();
+  EXPECT_FALSE(product.Poll().has_value()) << "the product was ended by a refused uninstall";
+  product.Kill();
+  product.Wait();
+  EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/uninstall.exe"));
+}
+
+// Without a window only --headless and --silent run. Any other run without a
+// display, or with one that cannot be opened, says so, changes nothing and exits 6.
+TEST_F(SetupRunTest, NoWindowAndNoSwitchChangesNothing) {
+  InstallSilently(StartMirrors());
+  const std::string before = MachineStore();
+  const std::size_t beforeTree = Tree(InstallFolder()).size();
+  const std::size_t beforeRequests = stats_->Requests().size();
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    bool uninstaller;
+    const char* said;
+  } rows[] = {
+      {"an X display that cannot be opened, install", {"DISPLAY=:7319"}, false, "The display (DISPLAY=:7319) cannot be opened"},
+      {"a Wayland display that cannot be opened, install", {"WAYLAND_DISPLAY=orvane-test-no-display"}, false,
+       "The display (WAYLAND_DISPLAY=orvane-test-no-display) cannot be opened"},
+      {"no display, install", {}, false, "No display to show the setup window"},
+      {"an X display that cannot be opened, uninstall.exe", {"DISPLAY=:7319"}, true,
+       "The display (DISPLAY=:7319) cannot be opened"},
+      {"no display, uninstall.exe", {}, true, "No display to show the setup window"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> environment = row.environment;
+    environment.push_back("XDG_RUNTIME_DIR=" + home_.Path("runtime"));
+    SetupProcess setup(home_, {"--stats-host", stats_->HostPort()}, "10",
+                       row.uninstaller ? InstallFolder() + "/uninstall.exe" : ORVANE_SETUP_EXE, environment);
+    EXPECT_EQ(setup.Wait(), 6) << setup.Output();
+    const std::string output = setup.Output();
+    EXPECT_NE(output.find(std::string(row.said) + "; nothing was changed."), std::string::npos) << output;
+    EXPECT_NE(output.find("--headless"), std::string::npos) << output;
+    // The log is open before the line that says why.
+    const std::string log = Log();
+    const std::size_t said = log.rfind(std::string(row.said) + "; nothing was changed. Exit status 6.");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_LT(log.rfind("Init Log OK."), said);
+    EXPECT_EQ(MachineStore(), before);
+    EXPECT_EQ(Tree(InstallFolder()).size(), beforeTree);
+    EXPECT_EQ(stats_->Requests().size(), beforeRequests);
+  }
+}
+
+// A silent run honours the desktop-shortcut choice stored in the uninstall entry (cfg_flag bit 0).
+TEST_F(SetupRunTest, SilentInstallHonoursTheStoredDesktopChoice) {
+  const std::string descriptor = StartMirrors();
+  InstallSilently(descriptor);
+  const std::string desktop = home_.Home() + "/Desktop/Lumtar Orvane.desktop";
+  const std::string menu = home_.Home() + "/.local/share/applications/Lumtar Orvane/Lumtar Orvane.desktop";
+  const std::string storePath = home_.SysRoot() + "/var/lib/lumtar-setup/machine.reg";
+  const std::string keyLine = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane]\n";
+  const struct {
+    const char* flags;
+    bool desktopMade;
+  } rows[] = {{"00000002", false}, {"00000000", false}, {"00000003", true}, {"00000001", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flags);
+    std::string store = MachineStore();
+    const std::size_t key = store.find(keyLine);
+    ASSERT_NE(key, std::string::npos) << store;
+    const std::size_t old = store.find("\"cfg_flag\"=dword:");
+    if (old != std::string::npos) store.erase(old, store.find('\n', old) + 1 - old);
+    store.insert(key + keyLine.size(), std::string("\"cfg_flag\"=dword:") + row.flags + "\n");
+    test::WriteWholeFile(storePath, store);
+    std::remove(desktop.c_str());
+    InstallSilently(descriptor);
+    EXPECT_EQ(platform::PathFileExists(desktop), row.desktopMade);
+    EXPECT_TRUE(platform::PathFileExists(menu));
+  }
+}
+
+// A second run proposes where the product is installed: the update goes in place.
+TEST_F(SetupRunTest, SecondRunUpdatesACustomFolderInPlace) {
+  const std::string descriptor = StartMirrors();
+  const std::string custom = home_.Path("custom/Orvane");
+  std::vector<std::string> args = Switches(descriptor);
+  args.insert(args.begin(), {"--silent", "--dir", custom});
+  SetupProcess first(home_, args, "10");
+  ASSERT_EQ(first.Wait(), 0) << first.Output();
+
+  InstallSilently(descriptor);
+  EXPECT_TRUE(platform::PathFileExists(custom + "/uninstall.exe"));
+  EXPECT_EQ(Occurrences(Log(), "Install Path : " + custom + "\n"), 2u) << Log();
+  EXPECT_FALSE(platform::PathFileExists(InstallFolder()));
+  EXPECT_NE(MachineStore().find("\"InstallLocation\"=\"" + custom + "\""), std::string::npos) << MachineStore();
+  EXPECT_NE(Log().find("Installed in : " + custom), std::string::npos);
 }
 
 // SIGINT and SIGTERM close a windowless run: the download stops, the cancel is reported.

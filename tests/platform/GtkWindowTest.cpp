@@ -217,7 +217,7 @@ TEST(GtkWindowTest, MessageBoxAndFolderChooserRunForAnotherThread) {
     boxResult = gtk->MessageBox(window, "Disk full", "Probe box", mb::kOkCancel | mb::kIconError);
     enter.join();
     std::thread escape = PressIn("Probe folder", "Escape");
-    folderCancelled = !gtk->ChooseFolder(window, "Probe folder", "/tmp/no/such/folder").has_value();
+    folderCancelled = !gtk->ChooseFolder(window, "Probe folder", "/tmp/no/such/folder", "OK").has_value();
     escape.join();
     window->PostMessage(msg::kUser, 0, 0);
   });

@@ -505,9 +505,9 @@ TEST_F(HeadlessWindowTest, MessageBoxPrintsItsTextAndAnswersWithTheDefaultButton
 }
 
 TEST_F(HeadlessWindowTest, FolderChooserAnswersWhatTheTestSet) {
-  EXPECT_EQ(system.ChooseFolder(nullptr, "Pick", "/opt"), std::nullopt);
+  EXPECT_EQ(system.ChooseFolder(nullptr, "Pick", "/opt", "OK"), std::nullopt);
   system.SetFolderChoice("/home/u/Programs");
-  EXPECT_EQ(system.ChooseFolder(nullptr, "Pick", "/opt"), "/home/u/Programs");
+  EXPECT_EQ(system.ChooseFolder(nullptr, "Pick", "/opt", "OK"), "/home/u/Programs");
   ASSERT_EQ(system.FolderChooserCalls().size(), 2u);
   EXPECT_EQ(system.FolderChooserCalls()[1].initialFolder, "/opt");
 }

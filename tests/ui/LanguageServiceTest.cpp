@@ -122,7 +122,7 @@ TEST_F(LanguageServiceTest, UnknownIdsAndEmptyService) {
   EXPECT_EQ(service.GetLayoutWidth(0), 0);
   EXPECT_EQ(service.GetLanguageName(), "");
   service.LoadLanguage(kProductFullName, 0x0409);
-  EXPECT_EQ(service.GetText(52), "UnKnow");
+  EXPECT_EQ(service.GetText(54), "UnKnow");
   EXPECT_EQ(service.GetText(-1), "UnKnow");
 }
 

@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-constexpr std::int32_t kLastId = 51;
+constexpr std::int32_t kLastId = 53;
 
 std::map<std::int32_t, std::string> Resolve(LanguageTable table) {
   std::map<std::int32_t, std::string> texts;
@@ -35,7 +35,7 @@ const UiLanguage kTranslated[] = {
     UiLanguage::Portuguese,        UiLanguage::Russian,            UiLanguage::Swedish,
 };
 
-// (language, id) pairs below 33 whose translation is the English word itself.
+// (language, id) pairs of shown texts whose translation is the English word itself.
 const std::set<std::pair<UiLanguage, std::int32_t>> kSameWordAsEnglish = {
     {UiLanguage::Czech, 11},      {UiLanguage::German, 11},     {UiLanguage::French, 11},
     {UiLanguage::Hungarian, 11},  {UiLanguage::Italian, 11},    {UiLanguage::Japanese, 11},
@@ -54,9 +54,13 @@ TEST(LanguageTablesTest, TranslationsHoldTheirIdsInEnglishOrder) {
   for (UiLanguage language : kTranslated) {
     const LanguageProfile& profile = ProfileOf(language);
     const auto texts = Resolve(profile.table());
-    const std::int32_t last = language == UiLanguage::Norwegian ? 49 : kLastId;
-    EXPECT_EQ(texts.size(), static_cast<std::size_t>(last + 1)) << profile.name;
-    EXPECT_EQ(texts.rbegin()->first, last) << profile.name;
+    // Norwegian lacks 50 and 51 (English stands in for them).
+    const std::size_t missing = language == UiLanguage::Norwegian ? 2 : 0;
+    EXPECT_EQ(texts.size(), static_cast<std::size_t>(kLastId + 1) - missing) << profile.name;
+    EXPECT_EQ(texts.rbegin()->first, kLastId) << profile.name;
+    if (missing != 0) {
+      EXPECT_EQ(texts.count(50) + texts.count(51), 0u) << profile.name;
+    }
     EXPECT_EQ(texts.begin()->first, 0) << profile.name;
 
     std::int32_t previous = -1;
@@ -86,7 +90,9 @@ TEST(LanguageTablesTest, ShownTextsAreTranslated) {
   const auto english = Resolve(EnglishTexts());
   for (UiLanguage language : kTranslated) {
     const auto texts = Resolve(ProfileOf(language).table());
-    for (std::int32_t id = 0; id <= 32; ++id) {
+    for (std::int32_t id = 0; id <= kLastId; ++id) {
+      // 33 to 51 are texts the window does not show (or shows in English).
+      if (id > 32 && id < 52) continue;
       if (kSameWordAsEnglish.count({language, id}) != 0) continue;
       EXPECT_NE(texts.at(id), english.at(id)) << ProfileOf(language).name << " id " << id;
     }
@@ -110,6 +116,16 @@ TEST(LanguageTablesTest, PlaceholdersAndHostStayWhereTheyBelong) {
   }
   EXPECT_EQ(Count(Resolve(JapaneseTexts()).at(13), "__PRODUCT_NAME__"), 2u);
   EXPECT_EQ(Count(Resolve(SwedishTexts()).at(13), "__PRODUCT_NAME__"), 2u);
+}
+
+// The folder chooser's title (17) names its accept button, whose caption is text 11.
+TEST(LanguageTablesTest, FolderChooserTitleNamesTheAcceptButton) {
+  std::vector<UiLanguage> all(std::begin(kTranslated), std::end(kTranslated));
+  all.push_back(UiLanguage::English);
+  for (UiLanguage language : all) {
+    const auto texts = Resolve(ProfileOf(language).table());
+    EXPECT_NE(texts.at(17).find(texts.at(11)), std::string::npos) << ProfileOf(language).name << ": " << texts.at(17);
+  }
 }
 
 struct TellingRow {

@@ -1,4 +1,4 @@
-// Screenshots of the working pages, the message box and the information view
+// Screenshots of the working pages, the failed views, the message box and the information view
 // for docs/screenshots/, from the headless window's frames driven by scripted
 // progress. Runs only when ORVANE_SCREENSHOT_DIR names the folder to write
 // (scripts/screenshots sets it).
@@ -12,6 +12,7 @@
 
 #include "download/IDownloader.h"
 #include "tests/ui/IdleDownloader.h"
+#include "core/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
@@ -153,6 +154,36 @@ TEST_F(Screenshots, InstallAnimation) {
   dialog->OnPaint();
   dialog->StopAnimationThread();
   ASSERT_TRUE(window->WriteScreenshotPng(out + "/install-en.png"));
+}
+
+// The view after a failed installation: the failure text, "Try Again" and the close button.
+TEST_F(Screenshots, InstallFailedView) {
+  OpenSetup();
+  PressInstall();
+  dialog->State().downloadFinished = true;
+  dialog->State().SetOutcome(RunOutcome::InstallFailed);
+  dialog->State().eInstall = kStageInstallFailed;
+  dialog->UpdateCtrlStatus(kViewInstallFailed);
+  dialog->OnPaint();
+  ASSERT_TRUE(window->WriteScreenshotPng(out + "/install-failed-en.png"));
+}
+
+// The uninstall page after a refused uninstall: the folder it was started
+// for is no installation of the product.
+TEST_F(Screenshots, UninstallFailedPage) {
+  test::WriteWholeFile(home.Path("Downloads/holiday.jpg"), "photo");
+  StartupSettings& settings = MutableStartupSettings();
+  settings.runMode = 1;
+  settings.startPath = home.Path("Downloads/orvane-setup");
+  OpenSetup();
+  dialog->StartUninstall();
+  for (int i = 0; i < 10000 && (dialog->Flow().WorkerRunning() || dialog->State().Outcome() == RunOutcome::None); ++i) {
+    system.RunFor(10);
+  }
+  system.ProcessPending();
+  ASSERT_EQ(dialog->State().Outcome(), RunOutcome::UninstallFailed);
+  dialog->OnPaint();
+  ASSERT_TRUE(window->WriteScreenshotPng(out + "/uninstall-failed-en.png"));
 }
 
 TEST_F(Screenshots, MessageBox) {

@@ -17,6 +17,7 @@
 #include "core/ProductConstants.h"
 #include "core/StartupSettings.h"
 #include "install/PackageHeader.h"
+#include "install/UninstallEntry.h"
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
@@ -175,6 +176,95 @@ TEST_F(SetupControllerTest, TryAgainStartsANewAttempt) {
   EXPECT_EQ(State().Outcome(), RunOutcome::DownloadFailed);
 }
 
+// --- the stored choices (cfg_flag of the uninstall entry) set the panel's boxes
+
+TEST_F(SetupControllerTest, PanelBoxesStartFromTheStoredChoices) {
+  const struct {
+    std::uint32_t flags;
+    bool desktop;
+    bool join;
+  } rows[] = {{2, false, true}, {1, true, false}, {0, false, false}, {3, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.flags);
+    WriteUninstallDword("Orvane", kSetupFlagValue, row.flags);
+    Open();
+    EXPECT_EQ(C().desktopCheck->GetCheck(), row.desktop);
+    EXPECT_EQ(C().joinCheck->GetCheck(), row.join);
+    EXPECT_EQ(State().desktopBoxChecked.load(), row.desktop);
+    window->Destroy();
+    system.ProcessPending();
+    dialog.reset();
+    window = nullptr;
+  }
+}
+
+// --- a failed installation: its own view, then "Try Again" from the download
+
+TEST_F(SetupControllerTest, FailedInstallShowsTheFailedViewAndTriesAgain) {
+  Open();
+  test::WriteWholeFile(home.Path("not-a-package.exe"), "no package header here");
+  State().SetPackagePath(home.Path("not-a-package.exe"));
+  Click(C().mainButton);
+  ASSERT_TRUE(RunUntil([&] { return State().Outcome() == RunOutcome::InstallFailed && !dialog->Flow().WorkerRunning(); }));
+  EXPECT_EQ(State().eInstall.load(), kStageInstallFailed);
+  // Never the finish page: the main button offers another attempt, the close button ends the run.
+  EXPECT_TRUE(C().mainButton->IsVisible());
+  EXPECT_EQ(C().mainButton->GetCaption(), GetText(14));
+  EXPECT_TRUE(C().closeButton->IsVisible());
+  EXPECT_NE(State().animationMode.load(), 3);
+  EXPECT_TRUE(window->IsAlive());  // a person's run waits for their choice
+
+  Click(C().mainButton);
+  EXPECT_TRUE(log.HasLine("SetupDlg::OnBtnInstall, eInstall(4).\n"));
+  // The next attempt starts from the download, which checks the package again.
+  ASSERT_TRUE(RunUntil([&] { return log.Count("Url : ") == 1 && !dialog->Flow().WorkerRunning(); }));
+  EXPECT_EQ(State().eInstall.load(), kStageDownloadFailed);
+}
+
+// --- the path box: "~" is the home folder, a relative path is refused
+
+struct PathBoxRow {
+  const char* typed;
+  const char* expected;  // below the home; nullptr: refused as invalid (text 30)
+};
+
+TEST_F(SetupControllerTest, PathBoxPathsBecomeAbsoluteOrAreRefused) {
+  const PathBoxRow rows[] = {
+      {"~/Apps/Orvane", "/Apps/Orvane"},
+      {"  ~/Apps/./Tools/../Orvane/ ", "/Apps/Orvane"},
+      {"Apps/Orvane", nullptr},
+      {"./Orvane", nullptr},
+      {"~someone/Orvane", nullptr},
+      {"", nullptr},
+  };
+  const std::string cwd = std::filesystem::current_path().string();
+  for (const PathBoxRow& row : rows) {
+    SCOPED_TRACE(row.typed);
+    log.Clear();
+    InstallCheckSystem checks = InstallCheckSystem::Real();
+    checks.freeDiskMB = [](const std::string&) { return std::uint64_t{1}; };  // stops before any work
+    Open(false, checks);
+    Click(C().customToggle);
+    C().pathEdit->SetText(row.typed);
+    Click(C().mainButton);
+    if (row.expected == nullptr) {
+      EXPECT_TRUE(log.Contains("Install check : " + GetText(30)));
+      EXPECT_FALSE(log.Contains("Install Path Info : "));
+      EXPECT_NE(State().InstallPath().front(), '~');
+      EXPECT_FALSE(platform::PathFileExists(cwd + "/Apps"));
+    } else {
+      const std::string absolute = home.Home() + row.expected;
+      EXPECT_TRUE(log.HasLine("Install Path Info : " + absolute + " ."));
+      EXPECT_EQ(State().InstallPath(), absolute);
+      EXPECT_TRUE(platform::PathIsFolder(absolute));
+    }
+    window->Destroy();
+    system.ProcessPending();
+    dialog.reset();
+    window = nullptr;
+  }
+}
+
 // --- closing
 
 struct QuitRow {
@@ -273,6 +363,28 @@ TEST_F(UninstallPageTest, KeepBoxClearedRemovesTheUserData) {
   EXPECT_EQ(C().cancelButton->GetId(), kIdFinishButton);
   EXPECT_EQ(C().cancelButton->GetCaption(), GetText(27));
   EXPECT_TRUE(window->IsAlive());  // a person's run waits for the Finish button
+  Click(C().cancelButton);
+  EXPECT_FALSE(window->IsAlive());
+}
+
+// A folder that is no installation of ours: refused before the product is
+// asked or ended, and the page says the uninstall failed (not "complete").
+TEST_F(UninstallPageTest, RefusedUninstallSaysSoOnThePage) {
+  std::remove((folder + "/uninstall.exe.bin").c_str());
+  Open();
+  Click(C().uninstallButton);
+  ASSERT_TRUE(RunUntil([&] { return !dialog->Flow().WorkerRunning() && State().Outcome() != RunOutcome::None; }));
+  EXPECT_EQ(State().Outcome(), RunOutcome::UninstallFailed);
+  EXPECT_EQ(ProductArgs(), "");
+  EXPECT_TRUE(platform::PathFileExists(folder + "/uninstall.exe"));
+  ASSERT_FALSE(system.MessageBoxCalls().empty());
+  EXPECT_EQ(system.MessageBoxCalls().back().text, "UnInstall Failed!");
+  EXPECT_EQ(C().uninstallQuestion->GetCaption(), GetText(52));
+  EXPECT_NE(C().uninstallQuestion->GetCaption(), GetText(26));
+  EXPECT_EQ(C().cancelButton->GetId(), kIdFinishButton);
+  EXPECT_EQ(C().cancelButton->GetCaption(), GetText(11));
+  EXPECT_FALSE(C().uninstallProgress->IsVisible());
+  EXPECT_TRUE(window->IsAlive());
   Click(C().cancelButton);
   EXPECT_FALSE(window->IsAlive());
 }

@@ -321,6 +321,7 @@ TEST_F(SetupDlgTest, BrowseAppendsTheProductFolderUnlessChosen) {
   const auto calls = system.FolderChooserCalls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].title, GetText(17));
+  EXPECT_EQ(calls[0].acceptLabel, GetText(11));  // the button the title tells the person to press
   EXPECT_EQ(calls[1].initialFolder, home.Path("Apps") + "/Orvane");
   EXPECT_TRUE(log.Contains("OnBtnBrower()NULL == idl"));
 }
