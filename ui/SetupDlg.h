@@ -169,6 +169,8 @@ class SetupDlg : public CommonDlg, public SetupView {
   void OnBtnInstall();
   void OnBtnBrower();
   void OnBtnClose();
+  LResult OnKeyDown(int key, LParam flags);
+  void MoveFocus(bool backward, bool inEdit);
   void OnTimer(int id);
   // The closing sequence (WM_CLOSE). During the work a close the person asked
   // for is confirmed first (text 10, Yes/No); `ask` false closes at once.

@@ -127,6 +127,7 @@ void SetupDlg::PaintDownloadFailed() {
   frame.DrawText(text, textRect, tf::kCenter | tf::kVCenter | tf::kWordBreak | tf::kFitText);
   if (m_controls.mainButton != nullptr) m_controls.mainButton->Draw(&frame);
   if (m_controls.closeButton != nullptr) m_controls.closeButton->Draw(&frame);
+  m_lists.DrawFocusRing(&frame);
   m_window->Present(frame);
 }
 
