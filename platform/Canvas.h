@@ -146,6 +146,10 @@ class Canvas {
   void StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& target);
   // Copies the part `source` of another canvas to (x, y).
   void DrawCanvas(const Canvas& other, const Rect& source, int x, int y);
+  // The smallest rectangle within `area` (both canvases' coordinates) that
+  // holds every pixel in which this canvas and `other` differ; empty when
+  // they agree there. Parts outside either canvas count as differing.
+  Rect ChangedArea(const Canvas& other, const Rect& area) const;
 
   // DrawTextW with the current font and text colour, background transparent:
   // `text` is UTF-8, `format` a set of text_format flags. Returns the height of

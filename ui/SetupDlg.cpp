@@ -388,7 +388,10 @@ void SetupDlg::StopPaintThread() {
 void SetupDlg::PaintThreadBody() {
   while (!State().closing.load()) {
     OnPaint();
-    platform::SleepMs(State().eInstall.load() == kStageWorking ? 10 : 50);
+    // 100 frames a second only for the install animation; the download page's
+    // ring and figures move by whole percents and once a second.
+    const bool animating = State().eInstall.load() == kStageWorking && State().downloadFinished.load();
+    platform::SleepMs(animating ? 10 : 50);
   }
 }
 

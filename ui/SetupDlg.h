@@ -6,7 +6,7 @@
 // from the window's thread (kPaint) and from the paint thread.
 //
 // Threads: initialisation, messages and commands run on the window's thread;
-// the paint thread calls OnPaint every 50 ms (10 ms while installing); the
+// the paint thread calls OnPaint every 50 ms (10 ms for the install animation); the
 // animation thread composes the install picture and hands it to the painters
 // through two back buffers; the flow fields the painters read are atomics.
 #include <array>

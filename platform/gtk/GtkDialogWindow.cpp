@@ -58,6 +58,7 @@ struct GtkDialogWindow::State {
   std::mutex frameMutex;
   Canvas frame{0, 0};
   bool framePresented = false;
+  Rect dirty;  // presented pixels not yet drawn by GTK (under frameMutex)
   std::atomic<bool> redrawQueued{false};
   std::atomic<bool> paintQueued{false};
 };
@@ -607,15 +608,29 @@ void GtkDialogWindow::Present(const Canvas& frame) { PresentRect(frame, frame.Bo
 void GtkDialogWindow::PresentRect(const Canvas& frame, const Rect& rect) {
   if (!m_state->alive) return;
   {
+    // Only the pixels that changed are taken and drawn again: a still page costs nothing.
     std::lock_guard<std::mutex> lock(m_state->frameMutex);
-    m_state->frame.DrawCanvas(frame, rect, rect.left, rect.top);
     m_state->framePresented = true;
+    const Rect changed = m_state->frame.ChangedArea(frame, rect);
+    if (changed.Empty()) return;
+    m_state->frame.DrawCanvas(frame, changed, changed.left, changed.top);
+    Rect& d = m_state->dirty;
+    d = d.Empty() ? changed
+                  : Rect{std::min(d.left, changed.left), std::min(d.top, changed.top), std::max(d.right, changed.right),
+                         std::max(d.bottom, changed.bottom)};
   }
   if (m_state->redrawQueued.exchange(true)) return;
   auto s = m_state;
   gtk_thread::Post([s] {
     s->redrawQueued = false;
-    if (s->area) gtk_widget_queue_draw(s->area);
+    Rect dirty;
+    {
+      std::lock_guard<std::mutex> lock(s->frameMutex);
+      dirty = std::exchange(s->dirty, Rect{});
+    }
+    if (s->area && !dirty.Empty()) {
+      gtk_widget_queue_draw_area(s->area, dirty.left, dirty.top, dirty.Width(), dirty.Height());
+    }
   });
 }
 

@@ -431,6 +431,22 @@ TEST(CanvasTest, FittedWrappedTextKeepsToTheRectangleHeight) {
   SetTextObserver(nullptr, nullptr);
 }
 
+// The changed area of two frames: the bounds of the differing pixels only.
+TEST(CanvasTest, ChangedAreaBoundsTheDifferingPixels) {
+  Canvas a(50, 40);
+  Canvas b(50, 40);
+  a.Clear(kWhite);
+  b.Clear(kWhite);
+  EXPECT_TRUE(a.ChangedArea(b, a.Bounds()).Empty());
+  b.SetPixel(7, 5, 0x123456);
+  b.SetPixel(30, 20, 0x000001);
+  EXPECT_EQ(a.ChangedArea(b, a.Bounds()), (Rect{7, 5, 31, 21}));
+  EXPECT_EQ(a.ChangedArea(b, {0, 0, 20, 40}), (Rect{7, 5, 8, 6})) << "only within the area asked";
+  EXPECT_TRUE(a.ChangedArea(b, {31, 0, 50, 40}).Empty());
+  Canvas small(20, 20);
+  EXPECT_EQ(a.ChangedArea(small, a.Bounds()), a.Bounds()) << "outside the other canvas counts as changed";
+}
+
 TEST(CanvasTest, WritesAPngThatReadsBackPixelForPixel) {
   test::TempHome home;
   Canvas canvas(7, 5);
