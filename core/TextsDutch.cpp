@@ -5,7 +5,7 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Klik om te installeren"},
+    {0, "Installeren"},
     {1, "Aangepast"},
     {2, "Akkoord"},
     {3, "Licentieovereenkomst"},
@@ -20,7 +20,7 @@ constexpr TextEntry kTexts[] = {
     {12, "Annuleren"},
     {13, "De installatie kan niet worden voortgezet omdat __PRODUCT_NAME__ al actief is. Sluit het programma en "
          "probeer het opnieuw, of forceer het afsluiten."},
-    {14, "Opnieuw proberen"},
+    {14, "Opnieuw"},
     {15, "Geforceerd afsluiten"},
     {16, "Snelstartpictogram maken"},
     {17, "Selecteer een map in de onderstaande lijst en klik vervolgens op OK."},

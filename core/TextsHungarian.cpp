@@ -5,7 +5,7 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Kattintson a telepítéshez"},
+    {0, "Telepítés"},
     {1, "Egyéni"},
     {2, "Elfogadom"},
     {3, "Felhasználói licencszerződés"},

@@ -5,7 +5,7 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Fai clic per installare"},
+    {0, "Installa"},
     {1, "Personalizza"},
     {2, "Accetto"},
     {3, "Contratto di licenza utente"},

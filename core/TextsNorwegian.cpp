@@ -6,10 +6,10 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Klikk for å installere"},
+    {0, "Installer"},
     {1, "Tilpass"},
     {2, "Godta"},
-    {3, "Lisensavtale for sluttbruker"},
+    {3, "Lisensavtale"},
     {4, "Opprett snarvei på skrivebordet"},
     {5, "Opprett snarvei på Start-menyen"},
     {6, "Kjør automatisk ved oppstart av systemet"},

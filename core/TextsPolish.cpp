@@ -5,7 +5,7 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Kliknij, aby zainstalować"},
+    {0, "Zainstaluj"},
     {1, "Niestandardowa"},
     {2, "Akceptuję"},
     {3, "Umowa licencyjna użytkownika"},

@@ -6,7 +6,7 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Clique para instalar"},
+    {0, "Instalar"},
     {1, "Personalizar"},
     {2, "Aceito"},
     {3, "Contrato de Licença do Usuário"},

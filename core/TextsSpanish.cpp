@@ -5,7 +5,7 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Haga clic para instalar"},
+    {0, "Instalar"},
     {1, "Personalizar"},
     {2, "Acepto"},
     {3, "Contrato de licencia de usuario"},

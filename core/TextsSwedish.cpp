@@ -5,10 +5,10 @@ namespace orvane {
 namespace {
 
 constexpr TextEntry kTexts[] = {
-    {0, "Klicka för att installera"},
+    {0, "Installera"},
     {1, "Anpassa"},
     {2, "Godkänn"},
-    {3, "Licensavtal för slutanvändare"},
+    {3, "Licensavtal"},
     {4, "Skapa en genväg på skrivbordet"},
     {5, "Skapa en genväg på Start-menyn"},
     {6, "Kör automatiskt vid systemstart"},

@@ -59,7 +59,30 @@ inline constexpr unsigned kNoClip = 0x100;
 inline constexpr unsigned kCalcRect = 0x400;
 inline constexpr unsigned kNoPrefix = 0x800;
 inline constexpr unsigned kEditControl = 0x2000;  // no partly visible last line
+// A text too wide (one line) or too tall (word-wrapped) for its rectangle is
+// drawn smaller, down to kMinFitScale of its font size, and only when it still
+// does not fit is it ended with an ellipsis. Measuring (kCalcRect) ignores it.
+inline constexpr unsigned kFitText = 0x8000;
+inline constexpr double kMinFitScale = 0.8;
 }  // namespace text_format
+
+// How one text was drawn: what the canvas was asked, and the extent (pango's
+// logical rectangle, relative to the canvas) that it took after fitting.
+struct DrawnText {
+  std::string text;
+  Rect rect;
+  unsigned format = 0;
+  Font font;
+  Rect extent;
+  double scale = 1.0;  // the font size used, as a share of the font's
+  bool ellipsized = false;
+};
+
+// Sets a function that is told of every text drawn (not measured) on any
+// canvas, on the drawing thread; nullptr removes it. For tests and tools that
+// check the layout of the painted texts.
+using TextObserver = void (*)(const DrawnText& drawn, void* context);
+void SetTextObserver(TextObserver observer, void* context);
 
 class Canvas {
  public:
@@ -123,6 +146,10 @@ class Canvas {
   void StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& target);
   // Copies the part `source` of another canvas to (x, y).
   void DrawCanvas(const Canvas& other, const Rect& source, int x, int y);
+  // The smallest rectangle within `area` (both canvases' coordinates) that
+  // holds every pixel in which this canvas and `other` differ; empty when
+  // they agree there. Parts outside either canvas count as differing.
+  Rect ChangedArea(const Canvas& other, const Rect& area) const;
 
   // DrawTextW with the current font and text colour, background transparent:
   // `text` is UTF-8, `format` a set of text_format flags. Returns the height of

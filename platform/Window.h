@@ -35,6 +35,7 @@ inline constexpr std::uint32_t kSize = 0x0005;           // wParam: kSizeRestore
 inline constexpr std::uint32_t kPaint = 0x000F;          // the window wants a frame
 inline constexpr std::uint32_t kClose = 0x0010;          // the user asked to close; 0 returned → command kIdCancel
 inline constexpr std::uint32_t kEraseBackground = 0x0014;  // before each kPaint
+inline constexpr std::uint32_t kKeyDown = 0x0100;        // wParam: virtual key (vk::); lParam: key flags; 1 = handled
 inline constexpr std::uint32_t kShowWindow = 0x0018;     // wParam 1 shown, 0 hidden
 inline constexpr std::uint32_t kInitDialog = 0x0110;
 inline constexpr std::uint32_t kCommand = 0x0111;        // wParam: id low word, notification high word
@@ -42,8 +43,22 @@ inline constexpr std::uint32_t kTimer = 0x0113;          // wParam: timer id
 inline constexpr std::uint32_t kMouseMove = 0x0200;      // wParam: button state; lParam: client point
 inline constexpr std::uint32_t kLButtonDown = 0x0201;
 inline constexpr std::uint32_t kLButtonUp = 0x0202;
+inline constexpr std::uint32_t kMouseLeave = 0x02A3;     // the pointer left the client area
 inline constexpr std::uint32_t kUser = 0x0400;           // first message number free for the program
 }  // namespace msg
+
+// The keys a dialog is told of (kKeyDown's wParam, the Win32 virtual key codes).
+// A key the dialog leaves unhandled (0) gets the default handling: Enter and
+// Escape become the commands kIdOk and kIdCancel, Tab moves the toolkit's focus.
+namespace vk {
+inline constexpr int kTab = 0x09;
+inline constexpr int kReturn = 0x0D;
+inline constexpr int kEscape = 0x1B;
+inline constexpr int kSpace = 0x20;
+}  // namespace vk
+// Flags in the lParam of kKeyDown.
+inline constexpr LParam kKeyShift = 0x1;      // Shift was held
+inline constexpr LParam kKeyInEditBox = 0x2;  // the edit box has the keyboard focus
 
 // Button state bits in the wParam of mouse messages.
 inline constexpr WParam kMkLButton = 0x0001;
@@ -178,6 +193,9 @@ class Window {
   virtual EditBox& CreateEditBox(const Rect& rect, int id) = 0;
   // The edit box, or nullptr before CreateEditBox.
   virtual EditBox* GetEditBox() = 0;
+  // Takes the keyboard focus from the edit box back to the painted client
+  // area, whose controls the dialog moves the focus through (UI thread).
+  virtual void FocusClientArea() {}
 
   // --- list children (the information view's table and log): created on the
   // first call for an `id` (hidden and empty, at `rect`), the same control

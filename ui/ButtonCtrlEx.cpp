@@ -76,10 +76,29 @@ int ButtonCtrlEx::OnLButtonUp(std::int32_t x, std::int32_t y) {
       m_state = Normal;
       return 0;
     }
-    m_state = Hover;
+    // The click's command may change the control (caption, skin): it comes up
+    // in its normal look, and the next mouse move shows the hover again.
+    m_state = Normal;
     id = m_id;
   }
   // Sent without the lock: the owner's command handler may change this control.
+  if (m_parent != nullptr) m_parent->SendCommand(id);
+  return 1;
+}
+
+void ButtonCtrlEx::ClearHover() {
+  std::lock_guard lock(m_mutex);
+  m_pressed = false;
+  m_state = m_enabled ? Normal : Disabled;
+}
+
+int ButtonCtrlEx::PressByKey() {
+  std::int32_t id = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!AcceptsMouseLocked()) return 0;
+    id = m_id;
+  }
   if (m_parent != nullptr) m_parent->SendCommand(id);
   return 1;
 }

@@ -20,6 +20,11 @@ class ButtonCtrlEx : public CommonCtrl {
   int OnMouseMove(std::int32_t x, std::int32_t y);
   int OnLButtonDown(std::int32_t x, std::int32_t y);
   int OnLButtonUp(std::int32_t x, std::int32_t y);
+  // Back to the normal look (the disabled one when disabled), press dropped.
+  void ClearHover();
+  // Space or Return on the focused control: what a click does (its id as a
+  // command to the owner). 1 when sent, 0 when hidden or disabled. Window thread.
+  int PressByKey();
 
  protected:
   // What one frame of a button needs, taken under the lock.

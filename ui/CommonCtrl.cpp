@@ -152,7 +152,8 @@ void CommonCtrl::DrawCaption(platform::Canvas& canvas, const std::string& text, 
   if (font != nullptr) canvas.SetFont(*font);
   canvas.SetTextColor(color);
   platform::Rect area = ToRect(rect);
-  canvas.DrawText(text, area, format);
+  // A caption longer than its control in some language is drawn smaller, then shortened.
+  canvas.DrawText(text, area, format | platform::text_format::kFitText);
   canvas.Restore();
 }
 

@@ -28,8 +28,19 @@ class ControlLists {
   std::vector<CommonCtrl*> PaintList() const;
   std::vector<ButtonCtrlEx*> MouseList() const;
 
-  // Draws every control of the paint list in order.
+  // Draws every control of the paint list in order, then the focus ring.
   void DrawAll(platform::Canvas* canvas) const;
+
+  // Keyboard focus (window thread sets it; painters read it): the control of
+  // the mouse list that Space and Return press, nullptr for none. The focused
+  // control, while visible, is drawn with a ring in the skin's colour.
+  void SetFocused(ButtonCtrlEx* control);
+  ButtonCtrlEx* Focused() const;
+  void DrawFocusRing(platform::Canvas* canvas) const;
+  // The visible and enabled controls of the mouse list in reading order: by
+  // rows from top to bottom (controls whose middles are less than a row
+  // apart share one), each row from left to right.
+  std::vector<ButtonCtrlEx*> FocusOrder() const;
 
   // WM_MOUSEMOVE: with the button down (or a press in progress) every control
   // gets the press, else the release; then every control gets the move.
@@ -40,6 +51,9 @@ class ControlLists {
   // WM_LBUTTONUP: clears the mouse-down flag; the sum of the controls' answers.
   int LButtonUp(std::int32_t x, std::int32_t y);
   bool MouseDown() const;
+  // The pointer left the window, or a modal box took it: no control keeps its
+  // hover or pressed look; the next mouse move sets it again.
+  void ClearHover();
 
  private:
   // The mouse list from its last control to its first, empty entries skipped.
@@ -49,6 +63,7 @@ class ControlLists {
   std::vector<CommonCtrl*> m_paint;
   std::vector<ButtonCtrlEx*> m_mouse;
   bool m_mouseDown = false;
+  ButtonCtrlEx* m_focused = nullptr;
 };
 
 }  // namespace orvane

@@ -2,7 +2,9 @@
 // process-wide instance with its dialog procedure.
 #include "ui/SetupDlg.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "flow/ClientParams.h"
 #include "flow/ConsoleReport.h"
@@ -139,9 +141,83 @@ LResult SetupDlg::OnMessage(std::uint32_t message, WParam wParam, LParam lParam)
       platform::OutputDebugText("SetupDlg::WM_LBUTTONUP\n");
       m_pressActive = false;
       return m_lists.LButtonUp(point.x, point.y);
+    case msg::kMouseLeave:
+      if (!m_pressActive) m_lists.ClearHover();
+      return 0;
+    case msg::kKeyDown:
+      return OnKeyDown(static_cast<int>(wParam), lParam);
     default:
       return 0;
   }
+}
+
+// The keyboard (window thread): Tab and Shift+Tab move the focus through the
+// controls in reading order and the path box; Space and Return press the
+// focused control as a click would; Escape is the close button. Returns 1
+// when the key was used.
+LResult SetupDlg::OnKeyDown(int key, LParam flags) {
+  const bool inEdit = (flags & platform::kKeyInEditBox) != 0;
+  switch (key) {
+    case platform::vk::kTab:
+      MoveFocus((flags & platform::kKeyShift) != 0, inEdit);
+      return 1;
+    case platform::vk::kSpace:
+    case platform::vk::kReturn: {
+      if (inEdit) return 0;
+      ButtonCtrlEx* focused = m_lists.Focused();
+      if (focused == nullptr) return 0;
+      const LResult pressed = focused->PressByKey();
+      if (m_window != nullptr) m_window->Invalidate();
+      return pressed;
+    }
+    case platform::vk::kEscape:
+      OnBtnClose();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// One step of Tab: the stops are the focusable controls in reading order,
+// with the path box (while shown) among them by its place.
+void SetupDlg::MoveFocus(bool backward, bool inEdit) {
+  std::vector<ButtonCtrlEx*> order = m_lists.FocusOrder();
+  platform::EditBox* edit = m_controls.pathEdit;
+  const bool editShown = edit != nullptr && edit->IsVisible() && edit->IsEnabled();
+  constexpr ButtonCtrlEx* kEditStop = nullptr;
+  if (editShown) {
+    // Before the first control of a later row, or right of it in its own row
+    // (rows as ControlLists::FocusOrder takes them).
+    constexpr int kRowSpan = 12;
+    const platform::Rect e = edit->Bounds();
+    const int editMiddle = e.top + e.Height() / 2;
+    auto at = std::find_if(order.begin(), order.end(), [&](const ButtonCtrlEx* c) {
+      const CommonRect b = c->GetBounds();
+      const int below = b.top + b.height / 2 - editMiddle;
+      return below >= kRowSpan || (below > -kRowSpan && b.left > e.left);
+    });
+    order.insert(at, kEditStop);
+  }
+  if (order.empty()) return;
+  const int count = static_cast<int>(order.size());
+  int index = -1;
+  if (inEdit && editShown) {
+    index = static_cast<int>(std::find(order.begin(), order.end(), kEditStop) - order.begin());
+  } else if (ButtonCtrlEx* focused = m_lists.Focused()) {
+    auto it = std::find(order.begin(), order.end(), focused);
+    if (it != order.end() && *it != kEditStop) index = static_cast<int>(it - order.begin());
+  }
+  int next;
+  if (index < 0) next = backward ? count - 1 : 0;
+  else next = (index + (backward ? count - 1 : 1)) % count;
+  if (order[next] == kEditStop) {
+    m_lists.SetFocused(nullptr);
+    edit->Focus();
+  } else {
+    if (inEdit && m_window != nullptr) m_window->FocusClientArea();
+    m_lists.SetFocused(order[next]);
+  }
+  if (m_window != nullptr) m_window->Invalidate();
 }
 
 LResult SetupDlg::OnCommand(WParam wParam, LParam lParam) {
@@ -268,6 +344,7 @@ bool SetupDlg::ConfirmQuit() {
   const int answer = platform::Windows().MessageBox(m_window, text, State().Header().DisplayName(),
                                                     platform::mb::kYesNo | platform::mb::kIconQuestion);
   WriteLog("OnClose : answer %s.", answer == platform::mb::kIdYes ? "Yes" : "No");
+  m_lists.ClearHover();  // the pointer was the box's meanwhile
   return answer == platform::mb::kIdYes;
 }
 
@@ -315,7 +392,10 @@ void SetupDlg::StopPaintThread() {
 void SetupDlg::PaintThreadBody() {
   while (!State().closing.load()) {
     OnPaint();
-    platform::SleepMs(State().eInstall.load() == kStageWorking ? 10 : 50);
+    // 100 frames a second only for the install animation; the download page's
+    // ring and figures move by whole percents and once a second.
+    const bool animating = State().eInstall.load() == kStageWorking && State().downloadFinished.load();
+    platform::SleepMs(animating ? 10 : 50);
   }
 }
 

@@ -6,7 +6,7 @@
 // from the window's thread (kPaint) and from the paint thread.
 //
 // Threads: initialisation, messages and commands run on the window's thread;
-// the paint thread calls OnPaint every 50 ms (10 ms while installing); the
+// the paint thread calls OnPaint every 50 ms (10 ms for the install animation); the
 // animation thread composes the install picture and hands it to the painters
 // through two back buffers; the flow fields the painters read are atomics.
 #include <array>
@@ -171,6 +171,8 @@ class SetupDlg : public CommonDlg, public SetupView {
   void OnBtnInstall();
   void OnBtnBrower();
   void OnBtnClose();
+  LResult OnKeyDown(int key, LParam flags);
+  void MoveFocus(bool backward, bool inEdit);
   void OnTimer(int id);
   // The closing sequence (WM_CLOSE). During the work a close the person asked
   // for is confirmed first (text 10, Yes/No); `ask` false closes at once.

@@ -93,10 +93,10 @@ void SetupDlg::PaintDownloadProgress() {
     platform::Rect percentRect{W - 120, H - 47, W - 20, H - 27};
     frame.DrawText(texts.percent, percentRect, tf::kSingleLine | tf::kVCenter | tf::kRight);
     platform::Rect statusRect{W / 2 - 150, H - 47, W / 2 + 150, H - 27};
-    frame.DrawText(GetText(texts.statusTextId), statusRect, tf::kSingleLine | tf::kVCenter | tf::kCenter);
+    frame.DrawText(GetText(texts.statusTextId), statusRect, tf::kSingleLine | tf::kVCenter | tf::kCenter | tf::kFitText);
   } else {
     platform::Rect statusRect{40, H - 47, W - 40, H - 27};
-    frame.DrawText(GetText(texts.statusTextId), statusRect, tf::kSingleLine | tf::kVCenter | tf::kCenter);
+    frame.DrawText(GetText(texts.statusTextId), statusRect, tf::kSingleLine | tf::kVCenter | tf::kCenter | tf::kFitText);
   }
   if (InstallReporter* report = State().Reporter()) {
     report->SetDownloadProgress(texts.reportProgress, static_cast<std::int32_t>(progress.speedSum),
@@ -128,9 +128,10 @@ void SetupDlg::PaintFailedView(int textId) {
   frame.SetFont(m_fonts.status);
   platform::Rect textRect{30, g.logoY + 80, W - 30, g.logoY + 160};
   namespace tf = platform::text_format;
-  frame.DrawText(text, textRect, tf::kCenter | tf::kVCenter | tf::kWordBreak);
+  frame.DrawText(text, textRect, tf::kCenter | tf::kVCenter | tf::kWordBreak | tf::kFitText);
   if (m_controls.mainButton != nullptr) m_controls.mainButton->Draw(&frame);
   if (m_controls.closeButton != nullptr) m_controls.closeButton->Draw(&frame);
+  m_lists.DrawFocusRing(&frame);
   m_window->Present(frame);
 }
 

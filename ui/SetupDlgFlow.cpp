@@ -90,6 +90,7 @@ void SetupDlg::ShowSystemMessage(const std::string& caption, const std::string& 
 void SetupDlg::ShowSkinMessage(const std::string& title, const std::string& text, const std::string& button) {
   WriteLog("Install check : %s", text.c_str());
   ShowSkinMessageBox(m_window, title, text, button);
+  m_lists.ClearHover();  // the pointer was the box's meanwhile
 }
 
 }  // namespace orvane

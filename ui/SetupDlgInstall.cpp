@@ -18,6 +18,8 @@ constexpr std::size_t kFramePixels = static_cast<std::size_t>(W) * H;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kFinalColor = 0x42237E;
 constexpr std::uint32_t kStillPauseMs = 300;
+constexpr std::uint32_t kStillWaitMs = 50;   // the final picture shown: how often to look for a change
+constexpr std::uint32_t kBufferWaitMs = 2;   // both buffers full: how often to look for a free one
 
 // Copies the picture's pixels other than `skip` to (left, top) of the frame.
 void CopyPictureSkipping(const PixelFrame& frame, const BMData& picture, int left, int top, std::uint32_t skip) {
@@ -74,8 +76,17 @@ void SetupDlg::StopAnimationThread() {
 void SetupDlg::AnimationThreadBody() {
   if (m_animationFrame.empty()) m_animationFrame.assign(kFramePixels, kWhite);
   const PixelFrame frame{m_animationFrame.data(), W, H};
+  int finalsHanded = 0;
   while (!State().closing.load()) {
-    switch (State().animationMode.load()) {
+    const int mode = State().animationMode.load();
+    if (mode == 3 && finalsHanded >= 2) {
+      // The final picture does not move: once both buffers have held it there
+      // is nothing to compose until the mode changes.
+      platform::SleepMs(kStillWaitMs);
+      continue;
+    }
+    if (mode != 3) finalsHanded = 0;
+    switch (mode) {
       case 1:
       case 2:
         m_animation->ComposeWorkingFrame(frame, platform::GetTickCount32(), State().installProgress.load());
@@ -87,10 +98,13 @@ void SetupDlg::AnimationThreadBody() {
         ComposeStillPicture(frame);
         break;
     }
-    while (!State().closing.load() && !m_backBuffers->CanWrite()) platform::SleepMs(1);
+    // The paint thread takes a frame every 10 ms; waiting in steps of 2 ms
+    // keeps the animation in step without spinning.
+    while (!State().closing.load() && !m_backBuffers->CanWrite()) platform::SleepMs(kBufferWaitMs);
     if (State().closing.load()) break;
     m_backBuffers->Put(m_animationFrame.data());
     m_framesHanded.fetch_add(1);
+    if (mode == 3) ++finalsHanded;
   }
 }
 

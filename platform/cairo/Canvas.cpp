@@ -192,6 +192,31 @@ void Canvas::DrawCanvas(const Canvas& other, const Rect& source, int x, int y) {
                [&](int sx, int sy) { return src.Row(sy)[sx]; }, [](std::uint32_t) { return false; });
 }
 
+Rect Canvas::ChangedArea(const Canvas& other, const Rect& area) const {
+  const Rect common = area.Intersect(Bounds()).Intersect(other.Bounds());
+  if (common.Empty()) return area.Empty() ? Rect{} : area;
+  if (common != area) return area;
+  int top = -1;
+  int bottom = -1;
+  int left = area.right;
+  int right = area.left;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const std::uint32_t* a = Pixels() + static_cast<std::size_t>(y) * Stride();
+    const std::uint32_t* b = other.Pixels() + static_cast<std::size_t>(y) * other.Stride();
+    int x = area.left;
+    while (x < area.right && ((a[x] ^ b[x]) & 0xFFFFFF) == 0) ++x;
+    if (x == area.right) continue;
+    int last = area.right - 1;
+    while (((a[last] ^ b[last]) & 0xFFFFFF) == 0) --last;
+    if (top < 0) top = y;
+    bottom = y + 1;
+    left = std::min(left, x);
+    right = std::max(right, last + 1);
+  }
+  if (top < 0) return {};
+  return {left, top, right, bottom};
+}
+
 int Canvas::DrawText(std::string_view text, Rect& rect, unsigned format) {
   if (!m_impl->surface) return 0;
   cairo_surface_flush(m_impl->surface);

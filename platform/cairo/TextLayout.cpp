@@ -128,6 +128,56 @@ int WholeLinesBottom(PangoLayout* layout, int available) {
   return bottom;
 }
 
+// Whether the layout's logical extent fits the rectangle: one line by width,
+// wrapped text by height (its width is the rectangle's already).
+bool Fits(PangoLayout* layout, const Rect& rect, bool wrap) {
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return wrap ? logical.height <= rect.Height() : logical.width <= rect.Width();
+}
+
+void SetPixelSize(PangoLayout* layout, const Font& font, double scale) {
+  PangoFontDescription* desc = MakeDescription(font);
+  int px = font.pixelHeight > 0 ? font.pixelHeight : kDefaultPixelHeight;
+  pango_font_description_set_absolute_size(desc, px * scale * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+}
+
+// Shrinks the layout's font in steps down to the smallest scale until the
+// text fits, then ends it with an ellipsis. Returns the scale used.
+double FitLayout(PangoLayout* layout, const Rect& rect, const Font& font, bool wrap, bool& ellipsized) {
+  ellipsized = false;
+  if (Fits(layout, rect, wrap)) return 1.0;
+  constexpr int kSteps = 8;
+  double scale = 1.0;
+  for (int step = 1; step <= kSteps; ++step) {
+    scale = 1.0 - (1.0 - tf::kMinFitScale) * step / kSteps;
+    SetPixelSize(layout, font, scale);
+    if (Fits(layout, rect, wrap)) return scale;
+  }
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  if (wrap) {
+    pango_layout_set_height(layout, std::max(1, rect.Height()) * PANGO_SCALE);
+  } else {
+    pango_layout_set_width(layout, std::max(1, rect.Width()) * PANGO_SCALE);
+  }
+  ellipsized = pango_layout_is_ellipsized(layout);
+  return scale;
+}
+
+std::mutex g_observerMutex;
+TextObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
+void Report(std::string_view text, const Rect& rect, unsigned format, const Font& font, const Rect& extent,
+            double scale, bool ellipsized) {
+  std::lock_guard<std::mutex> lock(g_observerMutex);
+  if (g_observer == nullptr) return;
+  DrawnText drawn{std::string(text), rect, format, font, extent, scale, ellipsized};
+  g_observer(drawn, g_observerContext);
+}
+
 }  // namespace
 
 int DrawText(cairo_surface_t* surface, std::string_view text, Rect& rect, unsigned format, const Font& font,
@@ -135,6 +185,7 @@ int DrawText(cairo_surface_t* surface, std::string_view text, Rect& rect, unsign
   ShownText shown = PrepareText(text, format);
   bool single = (format & tf::kSingleLine) != 0;
   bool wrap = !single && (format & tf::kWordBreak) != 0;
+  bool fit = (format & tf::kFitText) != 0 && (format & tf::kCalcRect) == 0;
 
   std::lock_guard<std::mutex> lock(g_pangoMutex);
   cairo_t* cr = cairo_create(surface);
@@ -146,11 +197,15 @@ int DrawText(cairo_surface_t* surface, std::string_view text, Rect& rect, unsign
   pango_font_description_free(desc);
   pango_layout_set_text(layout, shown.text.c_str(), static_cast<int>(shown.text.size()));
   ApplyAttributes(layout, shown, font);
-  pango_layout_set_alignment(layout, Alignment(format));
+  // A fitted line is placed by its measured width below, so pango aligns nothing.
+  pango_layout_set_alignment(layout, fit && !wrap ? PANGO_ALIGN_LEFT : Alignment(format));
   if (wrap) {
     pango_layout_set_width(layout, std::max(1, rect.Width()) * PANGO_SCALE);
     pango_layout_set_wrap(layout, (format & tf::kEditControl) ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
   }
+  double scale = 1.0;
+  bool ellipsized = false;
+  if (fit && !shown.text.empty()) scale = FitLayout(layout, rect, font, wrap, ellipsized);
 
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
@@ -182,6 +237,8 @@ int DrawText(cairo_surface_t* surface, std::string_view text, Rect& rect, unsign
       cairo_move_to(cr, x, y);
       pango_cairo_show_layout(cr, layout);
     }
+    Rect extent{x + logical.x, y + logical.y, x + logical.x + textWidth, y + logical.y + textHeight};
+    Report(text, rect, format, font, extent, scale, ellipsized);
   }
   g_object_unref(layout);
   cairo_destroy(cr);
@@ -189,3 +246,13 @@ int DrawText(cairo_surface_t* surface, std::string_view text, Rect& rect, unsign
 }
 
 }  // namespace orvane::platform::text_layout
+
+namespace orvane::platform {
+
+void SetTextObserver(TextObserver observer, void* context) {
+  std::lock_guard<std::mutex> lock(text_layout::g_observerMutex);
+  text_layout::g_observer = observer;
+  text_layout::g_observerContext = context;
+}
+
+}  // namespace orvane::platform

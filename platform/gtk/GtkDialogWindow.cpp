@@ -58,6 +58,7 @@ struct GtkDialogWindow::State {
   std::mutex frameMutex;
   Canvas frame{0, 0};
   bool framePresented = false;
+  Rect dirty;  // presented pixels not yet drawn by GTK (under frameMutex)
   std::atomic<bool> redrawQueued{false};
   std::atomic<bool> paintQueued{false};
 };
@@ -130,10 +131,47 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
   return TRUE;
 }
 
-// Enter and Escape reach the dialog as IDOK and IDCANCEL, as a dialog's
-// default key handling gives them (also while the edit box has the focus).
-gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+// The pointer left the painted area (not while a press holds it).
+gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data) {
   auto* s = static_cast<State*>(data);
+  if (event->mode == GDK_CROSSING_GRAB || (event->state & GDK_BUTTON1_MASK)) return FALSE;
+  Deliver(*s, msg::kMouseLeave, 0, 0);
+  return FALSE;
+}
+
+// The virtual key of the keys a dialog is told of; 0 for the others.
+int VirtualKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab:
+      return vk::kTab;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return vk::kReturn;
+    case GDK_KEY_Escape:
+      return vk::kEscape;
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return vk::kSpace;
+    default:
+      return 0;
+  }
+}
+
+// Tab, Return, Escape and Space go to the dialog as kKeyDown first. Left to
+// the default, Enter and Escape reach the dialog as IDOK and IDCANCEL, as a
+// dialog's default key handling gives them (also while the edit box has the
+// focus), and the rest goes on to the focused widget.
+gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  auto* s = static_cast<State*>(data);
+  if (int key = VirtualKey(event->keyval); key != 0) {
+    LParam flags = (event->state & GDK_SHIFT_MASK) ? kKeyShift : 0;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+    if (focus != nullptr && focus != s->area) flags |= kKeyInEditBox;
+    if (Deliver(*s, msg::kKeyDown, static_cast<WParam>(key), flags) != 0) return TRUE;
+  }
   switch (event->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -260,12 +298,15 @@ void GtkDialogWindow::Open() {
   gtk_container_add(GTK_CONTAINER(s.window), s.fixed);
   s.area = gtk_drawing_area_new();
   gtk_widget_set_size_request(s.area, s.client.width, s.client.height);
-  gtk_widget_add_events(s.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+  gtk_widget_add_events(s.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK);
+  gtk_widget_set_can_focus(s.area, TRUE);
   gtk_fixed_put(GTK_FIXED(s.fixed), s.area, 0, 0);
   g_signal_connect(s.area, "draw", G_CALLBACK(OnDraw), &s);
   g_signal_connect(s.area, "button-press-event", G_CALLBACK(OnPress), &s);
   g_signal_connect(s.area, "button-release-event", G_CALLBACK(OnRelease), &s);
   g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(OnMotion), &s);
+  g_signal_connect(s.area, "leave-notify-event", G_CALLBACK(OnLeave), &s);
   g_signal_connect(s.window, "key-press-event", G_CALLBACK(OnKey), &s);
   g_signal_connect(s.window, "delete-event", G_CALLBACK(OnDelete), &s);
   g_signal_connect(s.window, "configure-event", G_CALLBACK(OnConfigure), &s);
@@ -567,15 +608,29 @@ void GtkDialogWindow::Present(const Canvas& frame) { PresentRect(frame, frame.Bo
 void GtkDialogWindow::PresentRect(const Canvas& frame, const Rect& rect) {
   if (!m_state->alive) return;
   {
+    // Only the pixels that changed are taken and drawn again: a still page costs nothing.
     std::lock_guard<std::mutex> lock(m_state->frameMutex);
-    m_state->frame.DrawCanvas(frame, rect, rect.left, rect.top);
     m_state->framePresented = true;
+    const Rect changed = m_state->frame.ChangedArea(frame, rect);
+    if (changed.Empty()) return;
+    m_state->frame.DrawCanvas(frame, changed, changed.left, changed.top);
+    Rect& d = m_state->dirty;
+    d = d.Empty() ? changed
+                  : Rect{std::min(d.left, changed.left), std::min(d.top, changed.top), std::max(d.right, changed.right),
+                         std::max(d.bottom, changed.bottom)};
   }
   if (m_state->redrawQueued.exchange(true)) return;
   auto s = m_state;
   gtk_thread::Post([s] {
     s->redrawQueued = false;
-    if (s->area) gtk_widget_queue_draw(s->area);
+    Rect dirty;
+    {
+      std::lock_guard<std::mutex> lock(s->frameMutex);
+      dirty = std::exchange(s->dirty, Rect{});
+    }
+    if (s->area && !dirty.Empty()) {
+      gtk_widget_queue_draw_area(s->area, dirty.left, dirty.top, dirty.Width(), dirty.Height());
+    }
   });
 }
 
@@ -624,6 +679,13 @@ EditBox& GtkDialogWindow::CreateEditBox(const Rect& rect, int id) {
 EditBox* GtkDialogWindow::GetEditBox() {
   std::lock_guard<std::mutex> lock(m_state->mutex);
   return m_state->edit.get();
+}
+
+void GtkDialogWindow::FocusClientArea() {
+  auto s = m_state;
+  gtk_thread::Run([s] {
+    if (s->area) gtk_widget_grab_focus(s->area);
+  });
 }
 
 namespace {

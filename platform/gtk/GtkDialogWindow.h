@@ -66,6 +66,7 @@ class GtkDialogWindow : public Window {
   int GetDpi() const override { return 96; }
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
+  void FocusClientArea() override;
   ListView& CreateListView(const Rect& rect, int id) override;
   ListBox& CreateListBox(const Rect& rect, int id) override;
   ListView* GetListView(int id) override;

@@ -67,6 +67,11 @@ Font HeadlessEditBox::CurrentFont() const {
   return m_font;
 }
 
+void HeadlessEditBox::Blur() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_focused = false;
+}
+
 bool HeadlessEditBox::HasFocus() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_focused;

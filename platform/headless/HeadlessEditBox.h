@@ -26,6 +26,8 @@ class HeadlessEditBox : public EditBox {
 
   Font CurrentFont() const;
   bool HasFocus() const;
+  // The focus went back to the window's client area.
+  void Blur();
   // Draws the box as a user would see it: a bordered field with its text.
   void Paint(Canvas& canvas) const;
 

@@ -35,6 +35,7 @@ enum class ItemKind {
   kMouseMove,   // injected input, client point in lParam
   kMouseDown,
   kMouseUp,
+  kKey,         // injected key: virtual key in wParam, key flags in lParam
   kClose,       // kClose, then kIdCancel when unhandled
   kDestroy,     // Destroy asked off the UI thread
 };

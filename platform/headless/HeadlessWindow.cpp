@@ -263,6 +263,10 @@ EditBox* HeadlessWindow::GetEditBox() {
   return m_state->edit.get();
 }
 
+void HeadlessWindow::FocusClientArea() {
+  if (EditBox* edit = GetEditBox()) static_cast<HeadlessEditBox*>(edit)->Blur();
+}
+
 ListView& HeadlessWindow::CreateListView(const Rect& rect, int id) {
   std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);
   auto& list = m_state->listViews[id];
@@ -309,12 +313,24 @@ void HeadlessWindow::InjectMouseUp(Point client) {
   loop.Push({this, ItemKind::kMouseUp, 0, 0, MakeLParam(client.x, client.y), nullptr, true});
 }
 
+void HeadlessWindow::InjectMouseLeave() {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  loop.Push({this, ItemKind::kMessage, msg::kMouseLeave, 0, 0, nullptr, true});
+}
+
 void HeadlessWindow::InjectClick(Point client) {
   InjectMouseDown(client);
   InjectMouseUp(client);
 }
 
 void HeadlessWindow::InjectKey(Key key) { InjectCommand(key == Key::kEnter ? kIdOk : kIdCancel); }
+
+void HeadlessWindow::InjectKeyDown(int virtualKey, bool shift) {
+  auto& loop = m_state->system.GetLoop();
+  std::lock_guard<std::mutex> lock(loop.mutex);
+  loop.Push({this, ItemKind::kKey, 0, static_cast<WParam>(virtualKey), shift ? kKeyShift : 0, nullptr, true});
+}
 
 void HeadlessWindow::InjectClose() {
   auto& loop = m_state->system.GetLoop();

@@ -56,6 +56,7 @@ class HeadlessWindow : public Window {
   int GetDpi() const override;
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
+  void FocusClientArea() override;
   ListView& CreateListView(const Rect& rect, int id) override;
   ListBox& CreateListBox(const Rect& rect, int id) override;
   ListView* GetListView(int id) override;
@@ -67,7 +68,12 @@ class HeadlessWindow : public Window {
   void InjectMouseUp(Point client);
   // A press and a release at the same point.
   void InjectClick(Point client);
+  // The pointer leaves the window.
+  void InjectMouseLeave();
   void InjectKey(Key key);
+  // A key pressed (vk:: code) as the keyboard gives it: kKeyDown first, the
+  // default handling when the dialog leaves it.
+  void InjectKeyDown(int virtualKey, bool shift = false);
   void InjectClose();
   void InjectCommand(int id);
   // Types into the edit box as a user would (replaces its text, notifies).

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/Clock.h"
+#include "platform/headless/HeadlessEditBox.h"
 #include "platform/headless/HeadlessLoop.h"
 
 namespace orvane::platform {
@@ -97,6 +98,17 @@ void Dispatch(QueueItem& item) {
       // dialog handling gives it.
       if (Deliver(window, msg::kClose, 0, 0) == 0) Deliver(window, msg::kCommand, MakeWParam(kIdCancel, 0), 0);
       break;
+    case ItemKind::kKey: {
+      LParam flags = item.lParam;
+      if (EditBox* edit = window.GetEditBox(); edit != nullptr && static_cast<HeadlessEditBox*>(edit)->HasFocus()) {
+        flags |= kKeyInEditBox;
+      }
+      // Unhandled, Enter and Escape are IDOK and IDCANCEL, as the default dialog handling gives them.
+      if (Deliver(window, msg::kKeyDown, item.wParam, flags) != 0) break;
+      if (item.wParam == vk::kReturn) Deliver(window, msg::kCommand, MakeWParam(kIdOk, 0), 0);
+      if (item.wParam == vk::kEscape) Deliver(window, msg::kCommand, MakeWParam(kIdCancel, 0), 0);
+      break;
+    }
     case ItemKind::kDestroy:
       DestroyNow(window);
       break;

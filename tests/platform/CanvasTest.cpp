@@ -344,6 +344,109 @@ TEST(CanvasTest, CanvasesOnDifferentThreadsDrawTheSameText) {
   EXPECT_EQ(differing, 0);
 }
 
+// What the text observer was told of the last text drawn.
+struct LastDrawn {
+  DrawnText drawn;
+  int count = 0;
+  static void Record(const DrawnText& d, void* self) {
+    auto* last = static_cast<LastDrawn*>(self);
+    last->drawn = d;
+    ++last->count;
+  }
+};
+
+struct FitCase {
+  const char* name;
+  int width;          // of the rectangle, against the text's natural width
+  bool shrunk;        // drawn below its size
+  bool ellipsized;
+};
+
+// A fitted line keeps its size when it fits, shrinks (not below 80 %) when it
+// is a little too wide, and ends with an ellipsis inside the rectangle only
+// when even 80 % is too wide; measuring and unfitted drawing change nothing.
+TEST(CanvasTest, FittedTextShrinksThenEndsWithAnEllipsis) {
+  Font font;
+  font.face = "DejaVu Sans";
+  font.pixelHeight = 20;
+  const std::string text = "Installation will start automatically";
+  Canvas canvas(800, 60);
+  canvas.SetFont(font);
+  Rect natural{0, 0, 800, 60};
+  canvas.DrawText(text, natural, tf::kSingleLine | tf::kCalcRect);
+  const int full = natural.Width();
+  ASSERT_GT(full, 200);
+  const FitCase cases[] = {{"fits", full + 4, false, false},
+                           {"a little too wide", full * 92 / 100, true, false},
+                           {"far too wide", full / 2, true, true}};
+  LastDrawn last;
+  SetTextObserver(&LastDrawn::Record, &last);
+  for (const FitCase& c : cases) {
+    canvas.Clear(kWhite);
+    Rect rect{10, 10, 10 + c.width, 50};
+    canvas.DrawText(text, rect, tf::kSingleLine | tf::kVCenter | tf::kCenter | tf::kFitText);
+    const DrawnText& d = last.drawn;
+    EXPECT_EQ(d.scale < 1.0, c.shrunk) << c.name;
+    EXPECT_GE(d.scale, tf::kMinFitScale - 1e-9) << c.name;
+    EXPECT_EQ(d.ellipsized, c.ellipsized) << c.name;
+    EXPECT_GE(d.extent.left, rect.left) << c.name;
+    EXPECT_LE(d.extent.right, rect.right) << c.name;
+    const Rect ink = InkBounds(canvas);
+    EXPECT_GE(ink.left, rect.left) << c.name;
+    EXPECT_LE(ink.right, rect.right) << c.name;
+  }
+  // Without the flag a too-wide line is only clipped, as before.
+  canvas.Clear(kWhite);
+  Rect rect{10, 10, 10 + full / 2, 50};
+  canvas.DrawText(text, rect, tf::kSingleLine | tf::kVCenter);
+  EXPECT_EQ(last.drawn.scale, 1.0);
+  EXPECT_FALSE(last.drawn.ellipsized);
+  EXPECT_GT(last.drawn.extent.right, rect.right);
+  const int drawn = last.count;
+  Rect measured{0, 0, 10, 10};
+  canvas.DrawText(text, measured, tf::kSingleLine | tf::kCalcRect | tf::kFitText);
+  EXPECT_EQ(measured.Width(), full) << "measuring ignores fitting";
+  EXPECT_EQ(last.count, drawn) << "measuring draws nothing";
+  SetTextObserver(nullptr, nullptr);
+}
+
+// Wrapped text that is too tall shrinks, then ends with an ellipsis on its last line.
+TEST(CanvasTest, FittedWrappedTextKeepsToTheRectangleHeight) {
+  Font font;
+  font.face = "DejaVu Sans";
+  font.pixelHeight = 16;
+  const std::string text =
+      "Download failed, please retry or download the offline installer from the maker's web site, "
+      "which holds the whole package for a computer without a connection.";
+  LastDrawn last;
+  SetTextObserver(&LastDrawn::Record, &last);
+  Canvas canvas(300, 200);
+  canvas.SetFont(font);
+  for (int height : {200, 40}) {
+    Rect rect{0, 0, 300, height};
+    canvas.DrawText(text, rect, tf::kWordBreak | tf::kCenter | tf::kFitText);
+    EXPECT_LE(last.drawn.extent.bottom, height) << height;
+    EXPECT_EQ(last.drawn.ellipsized, height == 40) << height;
+  }
+  SetTextObserver(nullptr, nullptr);
+}
+
+// The changed area of two frames: the bounds of the differing pixels only.
+TEST(CanvasTest, ChangedAreaBoundsTheDifferingPixels) {
+  Canvas a(50, 40);
+  Canvas b(50, 40);
+  a.Clear(kWhite);
+  b.Clear(kWhite);
+  EXPECT_TRUE(a.ChangedArea(b, a.Bounds()).Empty());
+  b.SetPixel(7, 5, 0x123456);
+  b.SetPixel(30, 20, 0x000001);
+  EXPECT_EQ(a.ChangedArea(b, a.Bounds()), (Rect{7, 5, 31, 21}));
+  EXPECT_EQ(a.ChangedArea(b, {0, 0, 20, 40}), (Rect{7, 5, 8, 6})) << "only within the area asked";
+  EXPECT_TRUE(a.ChangedArea(b, {31, 0, 50, 40}).Empty());
+  Canvas small(20, 20);
+  EXPECT_EQ(a.ChangedArea(small, a.Bounds()), a.Bounds()) << "outside the other canvas counts as changed";
+}
+
 TEST(CanvasTest, WritesAPngThatReadsBackPixelForPixel) {
   test::TempHome home;
   Canvas canvas(7, 5);

@@ -60,17 +60,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{0x0404, "快速安裝", "Language is ZH(FanTi), id = 1028", "Chinese(Traditional)"},
         ChoiceCase{0x0C04, "快速安裝", "Language is ZH(FanTi), id = 3076", "Chinese(Traditional)"},
         ChoiceCase{0x1004, "快速安裝", "Language is ZH(FanTi), id = 4100", "Chinese(Traditional)"},
-        ChoiceCase{0x0403, "Haga clic para instalar", "Language is CATALA(XiBanYa), id = 1027", "Spanish"},
-        ChoiceCase{0x0C0A, "Haga clic para instalar", "Language is SPANISH(XiBanYa), id = 3082", "Spanish"},
+        ChoiceCase{0x0403, "Instalar", "Language is CATALA(XiBanYa), id = 1027", "Spanish"},
+        ChoiceCase{0x0C0A, "Instalar", "Language is SPANISH(XiBanYa), id = 3082", "Spanish"},
         ChoiceCase{0x0409, "Click to Install", "Language is EN, id = 1033", "English"},
         ChoiceCase{0x041A, "Click to Install", "Language is EN, id = 1050", "English"},
         ChoiceCase{0x0002, "Click to Install", "Language is EN, id = 2", "English"},
         ChoiceCase{0x040C, "Cliquez pour installer", "Language is FR(FaGuo), id = 1036", "French"},
         ChoiceCase{0x0411, "インストール", "Language is JP(RiBen), id = 1041", "Japanese"},
-        ChoiceCase{0x0414, "Klikk for å installere", "Language is NO(NuoWei), id = 1044", "Norwegian"},
-        ChoiceCase{0x0416, "Clique para instalar", "Language is PT(PuTaoYa), id = 1046", "Portuguese"},
+        ChoiceCase{0x0414, "Installer", "Language is NO(NuoWei), id = 1044", "Norwegian"},
+        ChoiceCase{0x0416, "Instalar", "Language is PT(PuTaoYa), id = 1046", "Portuguese"},
         ChoiceCase{0x0419, "Установить", "Language is RU(ErLuoSi), id = 1049", "Russian"},
-        ChoiceCase{0x041D, "Klicka för att installera", "Language is SVE(RuiDian), id = 1053", "Swedish"}));
+        ChoiceCase{0x041D, "Installera", "Language is SVE(RuiDian), id = 1053", "Swedish"}));
 
 TEST_F(LanguageServiceTest, ZeroTakesTheSystemLanguage) {
   home.SetEnv("LC_ALL", "de_AT.UTF-8");
@@ -101,7 +101,7 @@ TEST_F(LanguageServiceTest, ZeroDebugSettingLeavesTheSystemLanguage) {
 
 TEST_F(LanguageServiceTest, NorwegianFallsBackToEnglishAfterId49) {
   service.LoadLanguage(kProductFullName, 0x0414);
-  EXPECT_EQ(service.GetText(0), "Klikk for å installere");
+  EXPECT_EQ(service.GetText(0), "Installer");
   EXPECT_EQ(service.GetText(1), "Tilpass");
   EXPECT_EQ(service.GetText(49), "Installasjonen starter automatisk om XXX sekunder.");
   EXPECT_EQ(service.GetText(50), "Downloading setup file...");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installer's real GTK window under a virtual X display: it opens at
 # 622 × 405, the "Custom" toggle opens the options panel (622 × 580, the path
-# box showing), and the close button ends the program.
+# box showing), and the close button ends the program; then, by keyboard alone,
+# Tab reaches the main button, Return presses it, and Escape closes.
 # Usage: gtk_window_test.sh PATH_TO_ORVANE_SETUP [SANITIZERS]. Exits 77 (skipped)
 # without the tools, or when the program is built with sanitizers.
 set -uo pipefail
@@ -81,7 +82,42 @@ if kill -0 "$pid" 2>/dev/null; then fail "the program still runs after the close
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "the program exited with $status"
-echo "PASSED: window opened, panel opened to 622x580 with the path box, close ended the program"
+
+# By keyboard alone (no window manager runs here): Tab reaches the minimize
+# button, the close button, then the main button; Return presses it and the
+# install starts; once the download has failed (no question to ask), Escape closes the window.
+log="$HOME/Documents/Lumtar/Orvane/Log/install.log"
+"$binary" --stats-host 127.0.0.1:9 --descriptor "$work/no-descriptor.xml" >"$work/out2.txt" 2>&1 &
+pid=$!
+wid=""
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --name "Lumtar Orvane Installer" 2>/dev/null | head -n1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no window appeared for the keyboard run"
+sleep 0.5
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key --window "$wid" Tab Tab Tab Return
+for _ in $(seq 1 100); do
+  grep -q "OnBtnInstall(OnInstall)" "$log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "OnBtnInstall(OnInstall)" "$log" || fail "Tab, Tab, Tab, Return did not press the main button"
+for _ in $(seq 1 200); do
+  grep -q "Show retry" "$log" 2>/dev/null && break
+  sleep 0.1
+done
+sleep 0.3
+xdotool key --window "$wid" Escape
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then fail "Escape did not close the window; log: $(tail -n 8 "$log")"; fi
+wait "$pid"
+echo "PASSED: window opened, panel opened to 622x580 with the path box, close ended the program;"
+echo "        by keyboard: Tab to the main button, Return installed, Escape closed"
 INSIDE
 chmod +x "$work/inside.sh"
 
