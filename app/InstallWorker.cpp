@@ -24,6 +24,7 @@
 #include "platform/Resources.h"
 #include "report/MachineIdentity.h"
 #include "report/SystemFacts.h"
+#include "trust/TrustPolicy.h"
 #include "ui/LanguageService.h"
 
 namespace orvane {
@@ -178,7 +179,8 @@ void InstallWorker::DownloadPhase() {
   if (state_.packagePresent.load()) seconds = 1;
   state_.downloadSeconds.store(seconds);
 
-  const int downloadState = engine.GetDownloadState();
+  // A signed descriptor's package must have its SHA-256 before anything is unpacked.
+  const int downloadState = trust::TrustPolicy::Instance().CheckFinishedPackage(engine.GetDownloadState(), packagePath);
   WriteLog("Download Finish Result : %s(%d).\n", downloadState == kDownloadFinished ? "succeed" : "failed",
            downloadState);
   ReportDownloadEnd(engine, downloadState);
