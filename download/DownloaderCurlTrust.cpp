@@ -88,6 +88,13 @@ std::string DownloaderCurl::FetchSignature(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kSignatureTimeoutSeconds);
+    // A stopping engine ends the transfer at the next progress call.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
+                     +[](void* engine, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                       return static_cast<DownloaderCurl*>(engine)->StopRequested() ? 1 : 0;
+                     });
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kProbeUserAgent);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);

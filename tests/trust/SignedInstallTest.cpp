@@ -243,6 +243,43 @@ TEST_F(SignedInstallTest, InstallsFromASignedDescriptorUrlStampedIntoTheInstalle
   EXPECT_TRUE(signatureFetched);
 }
 
+// The descriptor itself stamped in, with its signature: checked as a fetched one is.
+TEST_F(SignedInstallTest, UsesADescriptorStampedIntoTheInstallerOnlyWithItsSignature) {
+  StartMirror(g_suite->package);
+  const std::string text = DescriptorText(g_suite->package.digests, Seal(9, g_suite->package.sha256));
+  const std::string descriptor = home_.Path("stamped.xml");
+  test::WriteWholeFile(descriptor, text);
+  for (const bool makersSignature : {false, true}) {
+    SCOPED_TRACE(makersSignature ? "the maker's signature" : "another key's signature");
+    test::WriteWholeFile(descriptor + ".sig", Signature(makersSignature ? g_suite->makerKey : g_suite->otherKey, text));
+    const std::string program = home_.Path("setup-with-descriptor");
+    std::string output;
+    ASSERT_EQ(RunProgram({ORVANE_PACK_EXE, "stamp", "--installer", ORVANE_SETUP_EXE, "--out", program, "--public-key",
+                          g_suite->folder + "/maker.pub", "--descriptor", descriptor},
+                         output),
+              0)
+        << output;
+    const int status = Install(program, {}, output);
+    if (makersSignature) {
+      EXPECT_EQ(status, 0) << output;
+      EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/Lumtar Orvane.exe"));
+    } else {
+      ExpectRefused(status, output, "the descriptor's signature does not match");
+    }
+  }
+}
+
+// An installer without a key reads a signed descriptor as any other: the new element is skipped.
+TEST_F(SignedInstallTest, AnInstallerWithoutAKeyReadsASignedDescriptorAsBefore) {
+  StartMirror(g_suite->package);
+  const std::string text = DescriptorText(g_suite->package.digests, Seal(5, std::string(64, '0')));
+  std::string output;
+  ASSERT_EQ(Install(ORVANE_SETUP_EXE, {"--descriptor", Publish(text, "")}, output), 0) << output;
+  EXPECT_TRUE(platform::PathFileExists(InstallFolder() + "/Lumtar Orvane.exe"));
+  EXPECT_EQ(Log().find("Trust :"), std::string::npos);
+  for (const auto& request : mirror_->Requests()) EXPECT_NE(request.path, "/files/descriptor.xml.sig");
+}
+
 TEST_F(SignedInstallTest, RefusesDescriptorsTheMakerDidNotSignAsTheyAre) {
   StartMirror(g_suite->package);
   const std::string good = DescriptorText(g_suite->package.digests, Seal(50, g_suite->package.sha256));
