@@ -15,6 +15,7 @@
 #include "core/StartupSettings.h"
 #include "platform/Clock.h"
 #include "platform/ProgramPath.h"
+#include "trust/StampedStartup.h"
 
 namespace orvane {
 namespace {
@@ -101,6 +102,14 @@ int RunSetup(const std::vector<std::string>& args, const SetupWindowRunner& runW
       return 0;
     case CommandLineAction::Run:
       break;
+  }
+  // A stamped installer's block stands in for what was compiled in; a damaged one is never half used.
+  std::string stampError;
+  if (!trust::ApplyStampedBlock("/proc/self/exe", settings, stampError)) {
+    WriteStartupLines();
+    WriteLog("Stamped block refused: %s.", stampError.c_str());
+    std::fprintf(stderr, "orvane-setup: %s; this installer is damaged and does not run.\n", stampError.c_str());
+    return kExitDownload;
   }
   ApplyTestClock();
   bool logStarted = false;

@@ -19,6 +19,7 @@
 #include "download/TransferRules.h"
 #include "platform/Clock.h"
 #include "platform/UserFiles.h"
+#include "trust/TrustPolicy.h"
 
 namespace orvane {
 
@@ -149,7 +150,12 @@ HRESULT DownloaderCurl::LoadCfgData(const char* data, std::size_t length) {
     SetResultCode(DownloadResult::ConfigLoadError);
   } else {
     std::shared_ptr<IXMLParse> parser;
-    if (CreateXMLParse(&parser) != S_OK || !parser->LoadFromText(data, length)) {
+    std::string refusal;
+    if (!trust::TrustPolicy::Instance().AcceptBuiltIn(std::string_view(data, length), refusal)) {
+      trust::ReportRefusal("descriptor", refusal);
+      SetResultCode(DownloadResult::ConfigLoadError);
+      hr = E_ABORT;
+    } else if (CreateXMLParse(&parser) != S_OK || !parser->LoadFromText(data, length)) {
       SetResultCode(DownloadResult::ConfigLoadError);
       hr = E_INVALIDARG;
     } else {
@@ -291,6 +297,9 @@ void DownloaderCurl::EndAlreadyPresent() {
 
 HRESULT DownloaderCurl::BeginDownloadFromFile(const std::string& cfgPath, const std::string& targetPath) {
   if (!OnDescriptorThread()) ClearStop();
+  if (trust::TrustPolicy::Instance().HasKey()) {
+    return LoadSignedFile(cfgPath, ReadSignatureFile(cfgPath + ".sig"), targetPath);
+  }
   std::shared_ptr<IXMLParse> parser;
   if (CreateXMLParse(&parser) != S_OK || !parser->LoadFromFile(cfgPath)) {
     SetResultCode(DownloadResult::ConfigLoadError);
@@ -423,7 +432,10 @@ HRESULT DownloaderCurl::OnCfgDownloaded(DownloadItem* item) {
   ::close(item->outputFile);
   item->outputFile = kNoFile;
   HRESULT hr = E_FAIL;
-  if (IsRegularFile(m_cfgPath)) {
+  if (IsRegularFile(m_cfgPath) && trust::TrustPolicy::Instance().HasKey()) {
+    // The signature comes from beside the descriptor's URL, not beside the local copy.
+    hr = LoadSignedFile(m_cfgPath, FetchSignature(item->url), m_targetPath);
+  } else if (IsRegularFile(m_cfgPath)) {
     hr = BeginDownloadFromFile(m_cfgPath, m_targetPath);
   } else {
     SetResultCode(DownloadResult::ConfigLoadError);

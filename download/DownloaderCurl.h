@@ -192,6 +192,17 @@ class DownloaderCurl : public IDownloader {
   std::uint32_t ProbeFileLength(const std::string& url, const char* refusalContext);
   std::string ProbeText(const std::string& url, const char* refusalContext);
 
+  // ---- signed descriptors (DownloaderCurlTrust.cpp) ----
+  // With a maker's key in force: loads the descriptor file at `path` only when
+  // `signatureText` proves it (else state 4, ConfigLoadError, the refusal
+  // logged), parsing exactly the bytes that were checked.
+  HRESULT LoadSignedFile(const std::string& path, const std::string& signatureText, const std::string& targetPath);
+  // The text of a signature file beside a descriptor file ("" when absent).
+  static std::string ReadSignatureFile(const std::string& path);
+  // GET of a descriptor URL's signature ("<url>.sig"), bounded in size and
+  // time; "" when it cannot be fetched.
+  std::string FetchSignature(const std::string& url);
+
   mutable std::mutex m_textMutex;  // guards the texts below
   std::string m_lastFailLink;
   std::string m_repairLink;

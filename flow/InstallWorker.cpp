@@ -32,6 +32,7 @@
 #include "report/MachineIdentity.h"
 #include "report/SystemFacts.h"
 #include "core/LanguageService.h"
+#include "trust/TrustPolicy.h"
 
 namespace orvane {
 namespace {
@@ -185,7 +186,11 @@ void InstallWorker::DownloadPhase() {
   if (state_.packagePresent.load()) seconds = 1;
   state_.downloadSeconds.store(seconds);
 
-  const int downloadState = engine.GetDownloadState();
+  // A signed descriptor's package must have its SHA-256 before anything is unpacked.
+  int downloadState = engine.GetDownloadState();
+  if (downloadState == kDownloadFinished && !trust::TrustPolicy::Instance().AcceptFinishedPackage(packagePath)) {
+    downloadState = kDownloadFailed;
+  }
   WriteLog("Download Finish Result : %s(%d).\n", downloadState == kDownloadFinished ? "succeed" : "failed",
            downloadState);
   ReportDownloadEnd(engine, downloadState);

@@ -28,11 +28,22 @@ bool IsDate(const std::string& text) {
 
 }  // namespace
 
+bool ParseCount(const std::string& text, long long& value) {
+  if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::stoll(text);
+  return true;
+}
+
 std::string PackUsage() {
   return "usage: orvane-pack --payload DIR --uninstaller FILE --out PACKAGE\n"
          "                   [--key-name T] [--display-name T] [--full-name T] [--version T]\n"
          "                   [--date YYYY-MM-DD] [--web URL] [--publisher T] [--x64]\n"
-         "                   [--descriptor OUT.xml --mirror URL ...]\n";
+         "                   [--descriptor OUT.xml --mirror URL ...\n"
+         "                    [--sign KEY [--serial N] [--expires DAYS]]]\n"
+         "       orvane-pack keygen --out NAME\n"
+         "       orvane-pack stamp --installer PROGRAM --out NAME\n"
+         "                   [--descriptor FILE | --descriptor-url URL] [--public-key FILE]\n"
+         "                   [--key-name T] [--display-name T] [--full-name T] [--version T] [--publisher T]\n";
 }
 
 bool ParsePackOptions(const std::vector<std::string>& args, PackOptions& options, std::string& error) {
@@ -52,7 +63,9 @@ bool ParsePackOptions(const std::vector<std::string>& args, PackOptions& options
       {"--display-name", &options.displayName}, {"--full-name", &options.fullName},
       {"--version", &options.version},       {"--date", &options.date},
       {"--web", &options.web},               {"--publisher", &options.publisher},
-      {"--descriptor", &options.descriptor}};
+      {"--descriptor", &options.descriptor}, {"--sign", &options.signingKey}};
+  const std::map<std::string, long long*> numbers = {{"--serial", &options.serial},
+                                                     {"--expires", &options.expiresDays}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--x64") {
@@ -61,7 +74,8 @@ bool ParsePackOptions(const std::vector<std::string>& args, PackOptions& options
     }
     const bool isMirror = arg == "--mirror";
     const auto text = texts.find(arg);
-    if (!isMirror && text == texts.end()) {
+    const auto number = numbers.find(arg);
+    if (!isMirror && text == texts.end() && number == numbers.end()) {
       error = "unknown option " + arg;
       return false;
     }
@@ -72,6 +86,11 @@ bool ParsePackOptions(const std::vector<std::string>& args, PackOptions& options
     const std::string& value = args[++i];
     if (isMirror) {
       options.mirrors.push_back(value);
+    } else if (number != numbers.end()) {
+      if (!ParseCount(value, *number->second)) {
+        error = "option " + arg + " needs a whole number from 0: " + value;
+        return false;
+      }
     } else {
       *text->second = value;
       if (arg == "--web") webGiven = true;
@@ -88,6 +107,14 @@ bool ParsePackOptions(const std::vector<std::string>& args, PackOptions& options
   }
   if (!options.descriptor.empty() && options.mirrors.empty()) {
     error = "--descriptor needs at least one --mirror URL";
+    return false;
+  }
+  if (!options.signingKey.empty() && options.descriptor.empty()) {
+    error = "--sign is only used with --descriptor";
+    return false;
+  }
+  if (options.signingKey.empty() && (options.serial >= 0 || options.expiresDays != 30)) {
+    error = "--serial and --expires are only used with --sign";
     return false;
   }
   if (options.descriptor.empty() && !options.mirrors.empty()) {

@@ -19,6 +19,9 @@ struct PackOptions {
   bool x64 = false;
   std::string descriptor;  // where to write the download descriptor; empty: none
   std::vector<std::string> mirrors;
+  std::string signingKey;      // --sign: private key file; empty: an unsigned descriptor
+  long long serial = -1;       // --serial; -1: the time of packing in seconds since 1970
+  long long expiresDays = 30;  // --expires: the signed descriptor's lifetime in days
 };
 
 // Fills `options` from the arguments (without the program name); texts not
@@ -26,5 +29,7 @@ struct PackOptions {
 // `error` set for unknown options, missing values or bad combinations.
 bool ParsePackOptions(const std::vector<std::string>& args, PackOptions& options, std::string& error);
 std::string PackUsage();
+// A whole number of at most 15 digits (no sign); false for anything else.
+bool ParseCount(const std::string& text, long long& value);
 
 }  // namespace orvane::pack

@@ -160,6 +160,10 @@ std::vector<std::string> MirrorFixture::Arguments(const MirrorOptions& options) 
     args.push_back("--log");
     args.push_back(options.logPath);
   }
+  if (!options.filesFolder.empty()) {
+    args.push_back("--files");
+    args.push_back(options.filesFolder);
+  }
   return args;
 }
 

@@ -32,6 +32,7 @@ struct MirrorOptions {
   std::string tlsCert;                    // PEM certificate: speak HTTPS (with tlsKey)
   std::string tlsKey;                     // PEM private key of tlsCert
   std::string logPath;                    // request log; empty: one beside the package file
+  std::string filesFolder;                // served as /files/<name>, read per request; empty: none
   std::optional<int> echoDelayMs;         // answer ICMP echo to `host` after this delay (root,
                                           // kernel echo replies off in a private namespace)
 };
