@@ -186,21 +186,22 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
   return !x && !y;
 }
 
-// The same tree: names, kinds, link targets and file bytes. Links that only
-// `ours` holds are counted apart: p7zip refuses every link target with "..",
-// even one that stays inside the folder.
+// The same tree: names, kinds, link targets and file bytes. Links that 7z
+// did not make are counted apart: p7zip refuses every link target with ".."
+// (even one that stays inside the folder) and writes a small file instead.
 bool SameTree(const fs::path& reference, const fs::path& ours, std::string& difference, int& linksOnlyInOurs) {
   std::map<std::string, fs::file_type> expected;
   for (auto it = fs::recursive_directory_iterator(reference); it != fs::recursive_directory_iterator(); ++it) {
-    expected[fs::relative(it->path(), reference).string()] = it->symlink_status().type();
+    expected[it->path().lexically_relative(reference).string()] = it->symlink_status().type();
   }
   std::size_t matched = 0;
   linksOnlyInOurs = 0;
   for (auto it = fs::recursive_directory_iterator(ours); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string name = fs::relative(it->path(), ours).string();
+    const std::string name = it->path().lexically_relative(ours).string();
     const auto type = it->symlink_status().type();
     const auto found = expected.find(name);
-    if (found == expected.end() && type == fs::file_type::symlink) {
+    if (type == fs::file_type::symlink && (found == expected.end() || found->second != type)) {
+      if (found != expected.end()) ++matched;  // 7z's stand-in file
       ++linksOnlyInOurs;
       continue;
     }
