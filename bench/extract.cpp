@@ -332,5 +332,8 @@ int main(int argc, char** argv) {
     std::printf("time ratio ours/7z: %.2f (target <= 1.00: %s)\n", ratio, ratio <= 1.0 ? "met" : "MISSED");
     std::printf("ours above idle: %.1f MB (target <= 64 MB: %s)\n", above, above <= 64.0 ? "met" : "MISSED");
   }
-  return failures.empty() ? 0 : 1;
+  for (const auto& [tool, count] : failures) {
+    if (count > 0) return 1;
+  }
+  return 0;
 }
