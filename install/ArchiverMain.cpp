@@ -16,8 +16,9 @@
 //   anything is moved. Into an empty output folder (the install worker empties
 //   it first) the move is one rename per top-level entry. bench/extract
 //   (300 MB in 10,000 files, a shared 2-core machine) showed no cost that
-//   stands out of the noise: staged 4.1-4.9 s against 4.6-6.2 s writing
-//   straight into the folder, so the safety is kept. A run killed midway
+//   stands out of the noise: medians of three runs 9.4, 4.3 and 7.5 s staged
+//   against 7.0, 6.2 and 7.1 s writing straight into the folder, so the
+//   safety is kept. A run killed midway
 //   leaves its hidden ".extract-*" folder behind; the next install empties the
 //   folder first, and the uninstall removes it with the rest.
 // - The payload is read in place from the package (a byte window of the file)
