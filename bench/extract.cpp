@@ -142,6 +142,7 @@ void GeneratePayload(const fs::path& root) {
 
 struct RunResult {
   bool ok = false;
+  int status = -1;
   double seconds = 0;
   long maxRssKb = 0;
 };
@@ -164,42 +165,62 @@ RunResult Run(const std::vector<std::string>& args, const std::string& folder = 
   struct rusage usage {};
   if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.ok = result.status == 0;
   result.maxRssKb = usage.ru_maxrss;
   return result;
 }
 
-// The same tree: names, kinds, link targets and file bytes.
-bool SameTree(const fs::path& a, const fs::path& b, std::string& difference) {
-  std::map<std::string, fs::file_type> left;
-  for (auto it = fs::recursive_directory_iterator(a); it != fs::recursive_directory_iterator(); ++it) {
-    left[fs::relative(it->path(), a).string()] = it->symlink_status().type();
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary);
+  std::ifstream y(b, std::ios::binary);
+  std::vector<char> left(1 << 16);
+  std::vector<char> right(1 << 16);
+  while (x && y) {
+    x.read(left.data(), static_cast<std::streamsize>(left.size()));
+    y.read(right.data(), static_cast<std::streamsize>(right.size()));
+    if (x.gcount() != y.gcount() || std::memcmp(left.data(), right.data(), static_cast<std::size_t>(x.gcount())) != 0) {
+      return false;
+    }
   }
-  std::size_t count = 0;
-  for (auto it = fs::recursive_directory_iterator(b); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string name = fs::relative(it->path(), b).string();
-    ++count;
-    const auto found = left.find(name);
-    if (found == left.end() || found->second != it->symlink_status().type()) {
+  return !x && !y;
+}
+
+// The same tree: names, kinds, link targets and file bytes. Links that 7z
+// did not make are counted apart: p7zip refuses every link target with ".."
+// (even one that stays inside the folder) and writes a small file instead.
+bool SameTree(const fs::path& reference, const fs::path& ours, std::string& difference, int& linksOnlyInOurs) {
+  std::map<std::string, fs::file_type> expected;
+  for (auto it = fs::recursive_directory_iterator(reference); it != fs::recursive_directory_iterator(); ++it) {
+    expected[it->path().lexically_relative(reference).string()] = it->symlink_status().type();
+  }
+  std::size_t matched = 0;
+  linksOnlyInOurs = 0;
+  for (auto it = fs::recursive_directory_iterator(ours); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().lexically_relative(ours).string();
+    const auto type = it->symlink_status().type();
+    const auto found = expected.find(name);
+    if (type == fs::file_type::symlink && (found == expected.end() || found->second != type)) {
+      if (found != expected.end()) ++matched;  // 7z's stand-in file
+      ++linksOnlyInOurs;
+      continue;
+    }
+    if (found == expected.end() || found->second != type) {
       difference = name;
       return false;
     }
-    if (found->second == fs::file_type::symlink && fs::read_symlink(a / name) != fs::read_symlink(it->path())) {
+    ++matched;
+    if (type == fs::file_type::symlink && fs::read_symlink(reference / name) != fs::read_symlink(it->path())) {
       difference = name;
       return false;
     }
-    if (found->second == fs::file_type::regular) {
-      std::ifstream x(a / name, std::ios::binary);
-      std::ifstream y(it->path(), std::ios::binary);
-      if (!std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>())) {
-        difference = name;
-        return false;
-      }
+    if (type == fs::file_type::regular && !SameBytes(reference / name, it->path())) {
+      difference = name;
+      return false;
     }
   }
-  if (count != left.size()) difference = "entry count";
-  return count == left.size();
+  if (matched != expected.size()) difference = "entries missing in ours";
+  return matched == expected.size();
 }
 
 double Median(std::vector<double> values) {
@@ -276,7 +297,9 @@ int main(int argc, char** argv) {
       ::sync();
       RunResult result;
       if (tool == "7z") {
-        result = Run({"7z", "x", "-y", "-bd", "-o" + out.string(), archive.string()});
+        // Exit 2 here is p7zip refusing the payload's "../" links; the rest is extracted.
+        result = Run({"7z", "x", "-y", "-bd", "-bse0", "-o" + out.string(), archive.string()});
+        result.ok = result.ok || (result.status == 2 && fs::exists(out / "lib"));
       } else {
         result = Run({driver, tool, archive.string(), out.string()});
       }
@@ -290,8 +313,10 @@ int main(int argc, char** argv) {
     }
     if (round == 0 && std::count(tools.begin(), tools.end(), "ours") && std::count(tools.begin(), tools.end(), "7z")) {
       std::string difference;
-      const bool same = SameTree(work / "out-7z", work / "out-ours", difference);
-      std::printf("output of ours against 7z x: %s%s\n", same ? "identical" : "DIFFERS at ", difference.c_str());
+      int links = 0;
+      const bool same = SameTree(work / "out-7z", work / "out-ours", difference, links);
+      std::printf("output of ours against 7z x: %s%s (links only ours kept: %d)\n", same ? "identical" : "DIFFERS at ",
+                  difference.c_str(), links);
     }
   }
 
@@ -307,5 +332,8 @@ int main(int argc, char** argv) {
     std::printf("time ratio ours/7z: %.2f (target <= 1.00: %s)\n", ratio, ratio <= 1.0 ? "met" : "MISSED");
     std::printf("ours above idle: %.1f MB (target <= 64 MB: %s)\n", above, above <= 64.0 ? "met" : "MISSED");
   }
-  return failures.empty() ? 0 : 1;
+  for (const auto& [tool, count] : failures) {
+    if (count > 0) return 1;
+  }
+  return 0;
 }

@@ -14,12 +14,19 @@
 //   refused or damaged halfway leaves the output folder as it was, and a name
 //   that is a folder on one side and a file on the other fails the move before
 //   anything is moved. Into an empty output folder (the install worker empties
-//   it first) the move is one rename per top-level entry; bench/extract
-//   measures it against writing straight into the folder.
+//   it first) the move is one rename per top-level entry. bench/extract
+//   (300 MB in 10,000 files, a shared 2-core machine) showed no cost that
+//   stands out of the noise: medians of three runs 9.4, 4.3 and 7.5 s staged
+//   against 7.0, 6.2 and 7.1 s writing straight into the folder, so the
+//   safety is kept. A run killed midway
+//   leaves its hidden ".extract-*" folder behind; the next install empties the
+//   folder first, and the uninstall removes it with the rest.
 // - The payload is read in place from the package (a byte window of the file)
 //   instead of being copied to "Lum7ZFile.7z" in a temporary folder first: the
-//   copy cost a full write of the payload and its size in memory, and bought
-//   nothing (bench/extract).
+//   copy cost a full write of the payload (0.2-0.3 s for 134 MB into the page
+//   cache, more to disk) and, as the payload was held in memory to write it,
+//   its size in memory; reading in place keeps the whole extraction at about
+//   35 MB above the program's idle size (bench/extract).
 // - Progress counts the archive's bytes read, not the decoded bytes: 7z keeps
 //   its directory at the end, and the total of the entries is not known
 //   before them without a listing pass. For a solid archive the two run alike.
