@@ -88,9 +88,12 @@ void ConsoleReport::Summary(int status) {
     case RunOutcome::DownloadFailed:
       Line(DownloadFailure());
       break;
-    case RunOutcome::InstallFailed:
-      Line("The installation failed: the downloaded package could not be installed in " + GetInstallPath() + ".");
+    case RunOutcome::InstallFailed: {
+      const std::string folder = GetInstallPath().empty() ? state_.InstallPath() : GetInstallPath();
+      Line(failure.empty() ? "The installation failed: the downloaded package could not be installed in " + folder + "."
+                           : "The installation failed: " + failure);
       break;
+    }
     case RunOutcome::UninstallFailed:
       Line(failure.empty() ? "The uninstall failed: the folder or the uninstall entry is left behind." : failure);
       break;

@@ -25,15 +25,7 @@ bool IsOwnFile(const std::string& name) {
 }
 
 void ListTree(const std::string& folder, const std::string& prefix, InstallRecord& record) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  const std::vector<std::string> names = platform::FolderEntryNames(folder);
   for (const std::string& name : names) {
     const std::string relative = prefix + name;
     if (prefix.empty() && IsOwnFile(name)) continue;

@@ -16,6 +16,7 @@
 #include "core/ProductInfo.h"
 #include "core/Startup.h"
 #include "core/StartupSettings.h"
+#include "install/ArchiverMain.h"
 #include "install/InstallResult.h"
 #include "install/PackageInstaller.h"
 #include "install/ProductProcesses.h"
@@ -84,6 +85,7 @@ InstallWorker::~InstallWorker() {
 void InstallWorker::Start() {
   Join();
   stopRequested_.store(false);
+  RequestArchiverStop(false);
   running_.store(true);
   thread_ = std::thread([this] {
     DoInstall();
@@ -97,6 +99,7 @@ void InstallWorker::Join() {
 
 void InstallWorker::StopDownload() {
   stopRequested_.store(true);
+  RequestArchiverStop(true);  // an extraction under way ends before its next entry
   {
     std::lock_guard lock(downloaderMutex_);
     if (downloader_) downloader_->StopDownload();
@@ -404,7 +407,7 @@ bool InstallWorker::InstallStaged(const std::string& package, const std::string&
   const bool madeFolder = FolderIsMadeByInstall(folder, header.KeyName());
   StagedUpdate update(folder);
   if (!update.Prepare()) {
-    EndInstallFailed("Install Failed!");
+    EndInstallFailed("The folder for the new files cannot be made beside " + folder + "; nothing was changed.");
     return false;
   }
   WriteInstallMarker(update.Staging(), header);
@@ -415,6 +418,7 @@ bool InstallWorker::InstallStaged(const std::string& package, const std::string&
     WriteLog("Install File FAILED error code = %0X, last error = %d.\n", static_cast<unsigned>(result),
              GetInstallErrorCode());
     update.Discard();
+    if (StopRequested("while unpacking")) return false;  // a quit, not a failure: the old installation stays
     EndInstallFailed("");
     return false;
   }
@@ -488,6 +492,7 @@ bool InstallWorker::StopRequested(const char* where) {
 void InstallWorker::EndInstallFailed(const std::string& text) {
   if (!text.empty()) {
     WriteLog("Install FAILED : %s", text.c_str());
+    state_.SetFailureText(text);  // the console's summary names the reason
     Message(text);
   }
   // A folder the checks of this run made for the install goes again when it is still empty.

@@ -42,7 +42,7 @@ class InstallWorker {
   bool Running() const { return running_.load(); }
   // Waits until the attempt has ended.
   void Join();
-  // Stops the running download, if any, and ends the attempt's wait; window thread (closing).
+  // Stops the running download or extraction, if any, and ends the attempt's wait; window thread (closing).
   void StopDownload();
   // The running attempt's downloader, shared with the caller (the download
   // page's painters and the information view read its status); nullptr

@@ -35,14 +35,7 @@ bool MoveNoReplace(const std::string& from, const std::string& to) {
 // Moves the entries of `old` (below `prefix`) to the same places in `folder`
 // where those are free; folders present on both sides are merged.
 void CarryOver(const std::string& old, const std::string& folder) {
-  DIR* dir = ::opendir(old.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
+  const std::vector<std::string> names = platform::FolderEntryNames(old);
   for (const std::string& name : names) {
     const std::string from = old + "/" + name;
     const std::string to = folder + "/" + name;

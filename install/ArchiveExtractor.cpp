@@ -123,6 +123,11 @@ bool Encrypted(struct archive_entry* entry) {
 
 }  // namespace
 
+int ArchiveExtractor::Stopped() {
+  Error(0, "stopped on request");
+  return kArchiverStopped;
+}
+
 void ArchiveExtractor::Error(std::int32_t code, const std::string& text) {
   if (errorText_.empty()) errorText_ = text;
   if (code != 0 && onError_ != nullptr) onError_(context_, code);
@@ -174,6 +179,7 @@ int ArchiveExtractor::Run(const std::string& archivePath, const ArchiveWindow& w
 
   for (;;) {
     struct archive_entry* entry = nullptr;
+    if (ArchiverStopRequested()) return Stopped();
     const int header = archive_read_next_header(a, &entry);
     if (header == ARCHIVE_EOF) return kArchiverOk;
     if (header < ARCHIVE_WARN) {
@@ -262,6 +268,7 @@ int ArchiveExtractor::WriteData(struct archive* a, int fd, const std::string& pa
     }
     written = offset + static_cast<std::int64_t>(size);
     Progress();
+    if (ArchiverStopRequested()) return Stopped();
   }
 }
 

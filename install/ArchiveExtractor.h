@@ -32,7 +32,7 @@ class ArchiveExtractor {
 
   // Extracts every entry into `tree`. Returns kArchiverOk, kArchiverFatal
   // (the archive cannot be read, an entry is damaged, encrypted or unsafe, a
-  // write failed) or kArchiverOutOfMemory. Reports 260 and 261 as they happen
+  // write failed), kArchiverOutOfMemory, or kArchiverStopped on a stop request. Reports 260 and 261 as they happen
   // and the rising percentage (1..99 while reading; 100 is the caller's).
   int Run(const std::string& archivePath, const ArchiveWindow& window, ExtractedTree& tree);
 
@@ -43,6 +43,8 @@ class ArchiveExtractor {
   // Streams the current entry's data into `fd`; kArchiverOk or the exit code of the failure.
   int WriteData(struct archive* a, int fd, const std::string& path);
   void Error(std::int32_t code, const std::string& text);
+  // Ends the run on a stop request (RequestArchiverStop).
+  int Stopped();
   void Progress();
 
   void* context_;

@@ -37,6 +37,7 @@
 #include "install/ArchiverMain.h"
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +108,14 @@ int Extract(const Arguments& arguments, const ArchiveWindow& window, void* conte
 }
 
 }  // namespace
+
+namespace {
+std::atomic<bool> g_stopRequested{false};
+}  // namespace
+
+void RequestArchiverStop(bool stop) { g_stopRequested.store(stop); }
+
+bool ArchiverStopRequested() { return g_stopRequested.load(); }
 
 int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverErrorCallback onError,
                     ArchiverProgressCallback onProgress) {

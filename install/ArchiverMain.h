@@ -34,6 +34,12 @@ int RunArchiverMain(int argc, const char* const* argv, void* context, ArchiverEr
 int RunArchiverMain(int argc, const char* const* argv, const ArchiveWindow& window, void* context,
                     ArchiverErrorCallback onError, ArchiverProgressCallback onProgress);
 
+// Asks a running extraction to stop (any thread): it ends before its next
+// entry or data block with kArchiverStopped, and nothing of it is placed in
+// the output folder. The request stands until it is withdrawn with false.
+void RequestArchiverStop(bool stop);
+bool ArchiverStopRequested();
+
 // The 7z program that writes payloads (the package builder's, never the
 // installer's): $ORVANE_7Z when set, else "7z" from PATH ("" when not found).
 std::string ArchiverProgram();

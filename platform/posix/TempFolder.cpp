@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
+#include "platform/posix/FolderEntries.h"
 
 namespace orvane::platform {
 namespace {
@@ -56,29 +57,6 @@ bool IsPrivateTempName(const std::string& name) {
     }
   }
   return digit && (parts == 1 || parts == 3);
-}
-
-// Removes what the open folder holds, by descriptor, never through a link.
-void RemoveEntriesAt(int folderFd) {
-  DIR* listing = ::fdopendir(folderFd);
-  if (listing == nullptr) {
-    ::close(folderFd);
-    return;
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(listing), name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      const int child = ::openat(::dirfd(listing), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) RemoveEntriesAt(child);
-      ::unlinkat(::dirfd(listing), name, AT_REMOVEDIR);
-    } else {
-      ::unlinkat(::dirfd(listing), name, 0);
-    }
-  }
-  ::closedir(listing);
 }
 
 // The pid named by the folder's owner file, or 0.

@@ -11,6 +11,8 @@
 #include <cerrno>
 
 
+#include "platform/PathUtil.h"
+
 namespace orvane::platform {
 namespace {
 
@@ -26,26 +28,6 @@ thread_local ThreadState t_state;
 
 std::atomic<unsigned> g_tempCounter{0};
 
-// "/a/./b/../c" -> "/a/c"; "" for a relative path.
-std::string Normalized(const std::string& path) {
-  if (path.empty() || path.front() != '/') return "";
-  std::vector<std::string> parts;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (const auto& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
-}
 
 std::vector<std::uint32_t> GroupsOf(const DesktopUser& user) {
   int count = 64;
@@ -72,8 +54,8 @@ std::uint32_t CurrentFsGid() { return static_cast<std::uint32_t>(::setfsgid(stat
 }  // namespace
 
 bool PathIsInside(const std::string& path, const std::string& folder) {
-  const std::string inner = Normalized(path);
-  std::string outer = Normalized(folder);
+  const std::string inner = NormalizedPath(path);
+  std::string outer = NormalizedPath(folder);
   if (inner.empty() || outer.empty() || inner == outer) return false;
   if (outer != "/") outer += '/';
   return inner.rfind(outer, 0) == 0;
@@ -82,9 +64,9 @@ bool PathIsInside(const std::string& path, const std::string& folder) {
 std::optional<DesktopUser> ActingUserOwning(const std::string& path) {
   auto user = ActingDesktopUser();
   if (!user) return std::nullopt;
-  const std::string home = Normalized(user->home);
+  const std::string home = NormalizedPath(user->home);
   if (home.empty() || home == "/") return std::nullopt;
-  if (Normalized(path) != home && !PathIsInside(path, home)) return std::nullopt;
+  if (NormalizedPath(path) != home && !PathIsInside(path, home)) return std::nullopt;
   return user;
 }
 

@@ -123,7 +123,11 @@ TEST_P(SegmentPlanTest, CutsThePackageAmongTheMirrorsInTurn) {
   TimingScope timing(FastTiming(60000));
   MirrorSet set(kEmbeddedSize);
   ASSERT_TRUE(set.Ok());
-  MirrorFixture* server = set.Add({});
+  // Every answer comes a little late, so that no segment can end (and have
+  // its rest split) before the plan is read: on a busy machine one could.
+  MirrorOptions slowStart;
+  slowStart.firstByteDelayMs = 300;
+  MirrorFixture* server = set.Add(slowStart);
   ASSERT_NE(server, nullptr);
   Notifications notes;
   ListedMirrorEngine engine;

@@ -258,6 +258,41 @@ TEST(InstallExtractTest, ProgressOfALargerArchiveRisesTo100) {
   EXPECT_EQ(test::ReadFileBytes(dest + "/big.bin"), big);
 }
 
+// A stop asked for while the archive is being read (the window closing) ends
+// the run at the next block: the folder keeps what it held, nothing of the
+// archive lands in it, and the next run goes on as usual.
+TEST(InstallExtractTest, StopRequestEndsTheRunAndPlacesNothing) {
+  test::TempHome home;
+  const std::string src = home.Path("src");
+  std::string data(4 * 1024 * 1024, '\0');
+  unsigned state = 7;
+  for (auto& c : data) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  for (int i = 0; i < 4; ++i) test::WriteWholeFile(src + "/part" + std::to_string(i) + ".bin", data);
+  Run7z({"a", "-mx=1", "-bd", home.Path("p.7z"), "."}, src);
+  const std::string dest = home.Path("dest");
+  test::WriteWholeFile(dest + "/keep.txt", "the old product");
+  const std::map<std::string, std::string> before = test::TreeContents(dest);
+
+  test::NotifyRecord record;
+  C7ZOperator unpacker;
+  unpacker.SetNotify([&](std::int32_t kind, std::int32_t value, std::int32_t) {
+    record.Add(kind, value);
+    if (kind == 100) RequestArchiverStop(true);  // asked from another thread in a real run
+  });
+  std::string error;
+  const bool ok = unpacker.UnpackPackage(home.Path("p.7z").c_str(), 0, -1, dest.c_str(), nullptr, error);
+  RequestArchiverStop(false);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "Extraction failed, exit code " + std::to_string(kArchiverStopped));
+  EXPECT_EQ(test::TreeContents(dest), before);  // no staging folder, no file of the archive
+
+  ASSERT_TRUE(Unpack(home.Path("p.7z"), dest).ok);
+  EXPECT_EQ(test::ReadFileBytes(dest + "/part3.bin"), data);
+}
+
 // The installer carries its extractor: an install on a system with no 7z
 // program (an empty PATH, no ORVANE_7Z) succeeds.
 TEST(InstallExtractTest, InstallsWithNo7zProgram) {
