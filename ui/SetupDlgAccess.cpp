@@ -66,6 +66,7 @@ std::vector<AccessibleItem> SetupDlg::AccessibleItems() const {
       if (const auto* bar = dynamic_cast<const ProcessCtrl*>(control)) {
         item.hasValue = true;
         item.value = bar->GetPos();
+        if (item.name.empty()) item.name = std::to_string(bar->GetPos()) + "%";
       }
       item.hasAction = item.role == AccessibleRole::kPushButton || item.role == AccessibleRole::kCheckBox ||
                        item.role == AccessibleRole::kLink;

@@ -10,6 +10,7 @@
 
 #include "core/LanguageService.h"
 #include "core/StartupSettings.h"
+#include "platform/headless/HeadlessEditBox.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/support/LogCapture.h"
@@ -111,6 +112,7 @@ TEST_F(AccessibilityTest, WelcomePageListsItsControlsWithRolesNamesAndStates) {
   for (const AccessibleItem& item : items) EXPECT_FALSE(item.name.empty()) << Describe(items);
   EXPECT_FALSE(window->FindAccessible(AccessibleRole::kCheckBox, C().acceptCheck->GetCaption()))
       << "the closed panel's boxes are not shown";
+  EXPECT_EQ(static_cast<const platform::HeadlessEditBox*>(window->GetEditBox())->AccessibleName(), "Install folder");
 }
 
 TEST_F(AccessibilityTest, StatesFollowTogglesAndFocus) {
@@ -183,7 +185,11 @@ TEST_F(AccessibilityTest, DownloadViewShowsItsRingAndStatus) {
 
 TEST_F(AccessibilityTest, UninstallPageNamesItsCheckBoxByItsLabel) {
   Open(1);
-  EXPECT_TRUE(Find(AccessibleRole::kCheckBox, C().keepConfigLabel->GetCaption()));
+  const std::optional<AccessibleItem> keep = Find(AccessibleRole::kCheckBox, C().keepConfigLabel->GetCaption());
+  ASSERT_TRUE(keep);
+  EXPECT_TRUE(keep->Has(as::kChecked));
+  EXPECT_TRUE(Act(keep));
+  EXPECT_FALSE(Find(AccessibleRole::kCheckBox, C().keepConfigLabel->GetCaption())->Has(as::kChecked));
   EXPECT_TRUE(Find(AccessibleRole::kPushButton, C().uninstallButton->GetCaption()));
 }
 
