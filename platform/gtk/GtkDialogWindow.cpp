@@ -300,6 +300,8 @@ void GtkDialogWindow::Open() {
   }
   s.fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(s.window), s.fixed);
+  // The layout box only holds the children: a filler, not a panel, to screen readers.
+  atk_object_set_role(gtk_widget_get_accessible(s.fixed), ATK_ROLE_FILLER);
   s.area = gtk_access::NewAccessibleCanvas();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
