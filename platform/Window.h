@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "platform/Accessible.h"
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Geometry.h"
@@ -117,6 +120,8 @@ class EditBox {
   virtual void SetTextOffset(int left, int top) = 0;
   // Moves the keyboard focus into the box (UI thread).
   virtual void Focus() = 0;
+  // What screen readers call the box.
+  virtual void SetAccessibleName(const std::string& name) { (void)name; }
 };
 
 class Window {
@@ -196,6 +201,13 @@ class Window {
   // Takes the keyboard focus from the edit box back to the painted client
   // area, whose controls the dialog moves the focus through (UI thread).
   virtual void FocusClientArea() {}
+
+  // --- accessibility of the painted client area (platform/Accessible.h)
+  // Replaces the list of items the client area shows (any thread); the
+  // window announces names and values that changed on live items.
+  virtual void SetAccessibleItems(std::vector<AccessibleItem> items) { (void)items; }
+  // The handler that carries out an item's action (called on the UI thread).
+  virtual void SetAccessibleActionHandler(AccessibleActionHandler handler) { (void)handler; }
 
   // --- list children (the information view's table and log): created on the
   // first call for an `id` (hidden and empty, at `rect`), the same control

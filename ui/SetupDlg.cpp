@@ -80,6 +80,11 @@ LResult SetupDlg::OnInitDialog(platform::Window& window) {
   BuildPages();
   ShowVersionText();
   SetCloseTarget(&window);
+  window.SetAccessibleActionHandler([this](int id) { return DoAccessibleAction(id); });
+  {
+    std::lock_guard lock(m_paintMutex);
+    PublishAccessible();
+  }
   StartPaintThread();
   Dispatch();
   return 1;

@@ -182,6 +182,13 @@ class SetupDlg : public CommonDlg, public SetupView {
   // Opens a web page of the product with the client parameters (licence, programme).
   void OpenProductPage(const std::string& address);
 
+  // --- accessibility
+  // What a screen reader is told of the page shown now: its controls with
+  // their roles, names, states and values (platform/Accessible.h).
+  std::vector<platform::AccessibleItem> AccessibleItems() const;
+  // An item's action: what a click on the control does (window thread).
+  bool DoAccessibleAction(int id);
+
   // --- the run
   SetupFlow& Flow() { return *m_flow; }
   SetupState& State() { return m_flow->State(); }
@@ -265,6 +272,8 @@ class SetupDlg : public CommonDlg, public SetupView {
   T* Make(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
   void ShowVersionText();
+  // Publishes AccessibleItems to the window (painters, under the paint lock).
+  void PublishAccessible();
   void Dispatch();
   bool ConfirmQuit();
   void SetCloseTarget(platform::Window* window);
@@ -302,6 +311,9 @@ class SetupDlg : public CommonDlg, public SetupView {
   std::unique_ptr<InstallAnimation> m_animation;
   std::atomic<std::uint64_t> m_framesHanded{0};
 
+  // The status line the last frame drew (download and failure views; empty
+  // on the other pages), told to screen readers. Under the paint lock.
+  std::string m_statusText;
   std::mutex m_paintMutex;  // one painter at a time (paint thread and window thread)
   bool m_paintThreadEnabled = true;
   std::thread m_paintThread;

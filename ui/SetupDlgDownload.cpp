@@ -87,6 +87,7 @@ void SetupDlg::PaintDownloadProgress() {
   frame.SetTextColor(kStatusColor);
   frame.SetFont(m_fonts.status);
   namespace tf = platform::text_format;
+  m_statusText = GetText(texts.statusTextId);
   if (texts.running) {
     platform::Rect speedRect{20, H - 47, 120, H - 27};
     frame.DrawText(texts.speed, speedRect, tf::kSingleLine | tf::kVCenter);
@@ -124,6 +125,7 @@ void SetupDlg::PaintFailedView(int textId) {
 
   // The failure text names the maker's site; the product's own site stands in it.
   const std::string text = ReplaceAll(GetText(textId), ORVANE_WEB_HOST, kWebSiteHost);
+  m_statusText = text;
   frame.SetTextColor(kFailureColor);
   frame.SetFont(m_fonts.status);
   platform::Rect textRect{30, g.logoY + 80, W - 30, g.logoY + 160};

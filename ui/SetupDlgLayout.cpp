@@ -204,6 +204,7 @@ void SetupDlg::BuildOptionsPanel() {
 void SetupDlg::CreatePathEdit() {
   if (m_window == nullptr) return;
   platform::EditBox& edit = m_window->CreateEditBox(m_controls.pathEditRect, kIdPathEdit);
+  edit.SetAccessibleName("Install folder");
   edit.SetFont(m_fonts.edit);
   edit.SetTextOffset(4, 1);
   edit.SetText(InstallPath());

@@ -16,6 +16,7 @@ void SetupDlg::OnPaint() {
   CommonDlg::OnPaint();
   std::lock_guard lock(m_paintMutex);
   if (m_window == nullptr || !m_window->IsAlive()) return;
+  m_statusText.clear();
   switch (State().eInstall.load()) {
     case 0:
       PaintWelcomePage();
@@ -40,6 +41,7 @@ void SetupDlg::OnPaint() {
     default:
       break;
   }
+  PublishAccessible();
 }
 
 void SetupDlg::PaintWelcomePage() {

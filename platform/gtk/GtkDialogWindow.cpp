@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/Clock.h"
+#include "platform/gtk/GtkAccessibleCanvas.h"
 #include "platform/gtk/GtkEditBox.h"
 #include "platform/gtk/GtkListBox.h"
 #include "platform/gtk/GtkListView.h"
@@ -45,6 +46,9 @@ struct GtkDialogWindow::State {
   std::unique_ptr<GtkEditBox> edit;
   std::map<int, std::unique_ptr<GtkListView>> listViews;
   std::map<int, std::unique_ptr<GtkListBox>> listBoxes;
+  std::vector<AccessibleItem> accessItems;
+  AccessibleActionHandler accessAction;
+  bool accessQueued = false;  // a sync of the accessible children is queued
 
   // GTK thread only.
   GtkWidget* window = nullptr;
@@ -296,7 +300,15 @@ void GtkDialogWindow::Open() {
   }
   s.fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(s.window), s.fixed);
-  s.area = gtk_drawing_area_new();
+  // The layout box only holds the children: a filler, not a panel, to screen readers.
+  atk_object_set_role(gtk_widget_get_accessible(s.fixed), ATK_ROLE_FILLER);
+  s.area = gtk_access::NewAccessibleCanvas();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    gtk_access::SetActionHandler(s.area, s.accessAction);
+    gtk_access::SetItems(s.area, s.accessItems);
+    atk_object_set_name(gtk_widget_get_accessible(s.area), s.title.c_str());
+  }
   gtk_widget_set_size_request(s.area, s.client.width, s.client.height);
   gtk_widget_add_events(s.area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                     GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK);
@@ -430,6 +442,7 @@ void GtkDialogWindow::SetTitle(const std::string& title) {
   auto s = m_state;
   gtk_thread::Run([s, title] {
     if (s->window) gtk_window_set_title(GTK_WINDOW(s->window), title.c_str());
+    if (s->area) atk_object_set_name(gtk_widget_get_accessible(s->area), title.c_str());
   });
 }
 
@@ -679,6 +692,37 @@ EditBox& GtkDialogWindow::CreateEditBox(const Rect& rect, int id) {
 EditBox* GtkDialogWindow::GetEditBox() {
   std::lock_guard<std::mutex> lock(m_state->mutex);
   return m_state->edit.get();
+}
+
+void GtkDialogWindow::SetAccessibleItems(std::vector<AccessibleItem> items) {
+  {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    if (items == m_state->accessItems) return;
+    m_state->accessItems = std::move(items);
+    if (m_state->accessQueued) return;
+    m_state->accessQueued = true;
+  }
+  auto s = m_state;
+  gtk_thread::Post([s] {
+    std::vector<AccessibleItem> now;
+    {
+      std::lock_guard<std::mutex> lock(s->mutex);
+      s->accessQueued = false;
+      now = s->accessItems;
+    }
+    if (s->area) gtk_access::SetItems(s->area, now);
+  });
+}
+
+void GtkDialogWindow::SetAccessibleActionHandler(AccessibleActionHandler handler) {
+  {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->accessAction = handler;
+  }
+  auto s = m_state;
+  gtk_thread::Post([s, handler] {
+    if (s->area) gtk_access::SetActionHandler(s->area, handler);
+  });
 }
 
 void GtkDialogWindow::FocusClientArea() {

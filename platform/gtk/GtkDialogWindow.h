@@ -67,6 +67,8 @@ class GtkDialogWindow : public Window {
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
   void FocusClientArea() override;
+  void SetAccessibleItems(std::vector<AccessibleItem> items) override;
+  void SetAccessibleActionHandler(AccessibleActionHandler handler) override;
   ListView& CreateListView(const Rect& rect, int id) override;
   ListBox& CreateListBox(const Rect& rect, int id) override;
   ListView* GetListView(int id) override;

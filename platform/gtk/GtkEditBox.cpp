@@ -11,6 +11,7 @@ struct GtkEditBox::Model {
   Rect rect;
   int id = 0;
   std::string text;
+  std::string accessibleName;
   Font font;
   bool visible = false;
   bool enabled = true;
@@ -58,7 +59,9 @@ void Apply(const std::shared_ptr<Model>& m) {
   bool visible = m->visible;
   bool enabled = m->enabled;
   std::string css = EntryCss(*m);
+  std::string name = m->accessibleName;
   lock.unlock();
+  if (!name.empty()) atk_object_set_name(gtk_widget_get_accessible(m->entry), name.c_str());
   gtk_css_provider_load_from_data(m->css, css.c_str(), -1, nullptr);
   gtk_fixed_move(GTK_FIXED(m->container), m->entry, rect.left, rect.top);
   gtk_widget_set_size_request(m->entry, rect.Width(), rect.Height());
@@ -146,6 +149,14 @@ void GtkEditBox::SetText(const std::string& text) {
 std::string GtkEditBox::Text() const {
   std::lock_guard<std::mutex> lock(m_model->mutex);
   return m_model->text;
+}
+
+void GtkEditBox::SetAccessibleName(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> lock(m_model->mutex);
+    m_model->accessibleName = name;
+  }
+  Update(m_model);
 }
 
 void GtkEditBox::SetVisible(bool visible) {

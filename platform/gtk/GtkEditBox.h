@@ -25,6 +25,7 @@ class GtkEditBox : public EditBox {
   void SetFont(const Font& font) override;
   void SetText(const std::string& text) override;
   std::string Text() const override;
+  void SetAccessibleName(const std::string& name) override;
   void SetVisible(bool visible) override;
   bool IsVisible() const override;
   void SetEnabled(bool enabled) override;

@@ -94,4 +94,14 @@ void HeadlessEditBox::Paint(Canvas& canvas) const {
   canvas.Restore();
 }
 
+void HeadlessEditBox::SetAccessibleName(const std::string& name) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_accessibleName = name;
+}
+
+std::string HeadlessEditBox::AccessibleName() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_accessibleName;
+}
+
 }  // namespace orvane::platform

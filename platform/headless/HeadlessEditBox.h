@@ -23,6 +23,8 @@ class HeadlessEditBox : public EditBox {
   Rect Bounds() const override;
   void SetTextOffset(int left, int top) override;
   void Focus() override;
+  void SetAccessibleName(const std::string& name) override;
+  std::string AccessibleName() const;
 
   Font CurrentFont() const;
   bool HasFocus() const;
@@ -37,6 +39,7 @@ class HeadlessEditBox : public EditBox {
   mutable std::mutex m_mutex;
   Rect m_rect;
   std::string m_text;
+  std::string m_accessibleName;
   Font m_font;
   bool m_visible = false;
   bool m_enabled = true;

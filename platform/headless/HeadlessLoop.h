@@ -113,6 +113,12 @@ struct HeadlessWindow::State {
   mutable std::mutex frameMutex;
   Canvas frame{0, 0};
   std::atomic<std::uint64_t> framesPresented{0};
+
+  // What the client area tells assistive technology, and what was announced.
+  mutable std::mutex accessMutex;
+  std::vector<AccessibleItem> accessItems;
+  AccessibleActionHandler accessAction;
+  std::vector<std::string> announcements;
 };
 
 }  // namespace orvane::platform

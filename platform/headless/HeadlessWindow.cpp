@@ -390,3 +390,55 @@ Canvas HeadlessWindow::Screenshot() const {
 bool HeadlessWindow::WriteScreenshotPng(const std::string& path) const { return Screenshot().WritePng(path); }
 
 }  // namespace orvane::platform
+
+namespace orvane::platform {
+
+void HeadlessWindow::SetAccessibleItems(std::vector<AccessibleItem> items) {
+  std::lock_guard<std::mutex> lock(m_state->accessMutex);
+  for (const AccessibleItem& item : items) {
+    if (!item.Has(accessible_state::kLive)) continue;
+    const AccessibleItem* before = nullptr;
+    for (const AccessibleItem& old : m_state->accessItems) {
+      if (old.id == item.id) before = &old;
+    }
+    if (before == nullptr || before->name != item.name) m_state->announcements.push_back(item.name);
+  }
+  m_state->accessItems = std::move(items);
+}
+
+void HeadlessWindow::SetAccessibleActionHandler(AccessibleActionHandler handler) {
+  std::lock_guard<std::mutex> lock(m_state->accessMutex);
+  m_state->accessAction = std::move(handler);
+}
+
+std::vector<AccessibleItem> HeadlessWindow::AccessibleItems() const {
+  std::lock_guard<std::mutex> lock(m_state->accessMutex);
+  return m_state->accessItems;
+}
+
+std::optional<AccessibleItem> HeadlessWindow::FindAccessible(AccessibleRole role, const std::string& name) const {
+  std::lock_guard<std::mutex> lock(m_state->accessMutex);
+  for (const AccessibleItem& item : m_state->accessItems) {
+    if (item.role == role && item.name == name) return item;
+  }
+  return std::nullopt;
+}
+
+bool HeadlessWindow::DoAccessibleAction(int id) {
+  AccessibleActionHandler handler;
+  {
+    std::lock_guard<std::mutex> lock(m_state->accessMutex);
+    bool found = false;
+    for (const AccessibleItem& item : m_state->accessItems) found = found || (item.id == id && item.hasAction);
+    if (!found || !m_state->accessAction) return false;
+    handler = m_state->accessAction;
+  }
+  return handler(id);
+}
+
+std::vector<std::string> HeadlessWindow::Announcements() const {
+  std::lock_guard<std::mutex> lock(m_state->accessMutex);
+  return m_state->announcements;
+}
+
+}  // namespace orvane::platform

@@ -8,6 +8,8 @@
 // While a modal dialog it owns runs, a window takes no input (it is dropped).
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "platform/WindowSystem.h"
@@ -57,6 +59,8 @@ class HeadlessWindow : public Window {
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
   void FocusClientArea() override;
+  void SetAccessibleItems(std::vector<AccessibleItem> items) override;
+  void SetAccessibleActionHandler(AccessibleActionHandler handler) override;
   ListView& CreateListView(const Rect& rect, int id) override;
   ListBox& CreateListBox(const Rect& rect, int id) override;
   ListView* GetListView(int id) override;
@@ -78,6 +82,16 @@ class HeadlessWindow : public Window {
   void InjectCommand(int id);
   // Types into the edit box as a user would (replaces its text, notifies).
   void InjectEditText(const std::string& text);
+
+  // --- what assistive technology would read (any thread)
+  std::vector<AccessibleItem> AccessibleItems() const;
+  // The item of that role and name, or nullptr-like empty optional.
+  std::optional<AccessibleItem> FindAccessible(AccessibleRole role, const std::string& name) const;
+  // Carries out the item's action as a screen reader would (UI thread); false
+  // when no item has that id or action, or the handler did nothing.
+  bool DoAccessibleAction(int id);
+  // The new names and values of live items, in the order they were announced.
+  std::vector<std::string> Announcements() const;
 
   // --- what the window did
   bool IsModal() const;
