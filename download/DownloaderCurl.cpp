@@ -389,6 +389,7 @@ HRESULT DownloaderCurl::FetchCfgOnce(DownloadItem* item) {
     curl_easy_cleanup(curl);
   }
   LogIfSchemeRefused(result, item->url);
+  LogIfTooManyRedirects(result, item->url, "descriptor not fetched");
   item->transferResult = static_cast<int>(result);
   item->endTime = platform::GetTickCount32();
   if (item->state.load() != kItemDone) item->state = result == CURLE_OK ? kItemCompleted : kItemFailed;

@@ -242,6 +242,17 @@ class DownloaderCurl : public IDownloader {
   void Dispatch();
   // Handles one segment in a sweep; false ends the sweep and the dispatcher.
   bool DispatchFailed(DownloadItem* item);
+  // Counts the failed transfer of `item` against its mirror and drops the
+  // mirror (with a log line) after a redirect loop or kMaxTransferFailures
+  // failures, so that mirrors that keep failing cannot keep a download busy.
+  void NoteFailedTransfer(const DownloadItem& item);
+  static constexpr int kMaxTransferFailures = 6;
+  // A chunk that only `url` wrote failed its digest: the mirror becomes a
+  // suspect, and is dropped (with a log line) at its kMaxBadChunksPerMirror-th
+  // such chunk, so that a mirror that keeps lying stops getting work and
+  // repairs. File lock held.
+  void ConvictMirror(const std::string& url);
+  static constexpr int kMaxBadChunksPerMirror = 3;
   void DispatchRunning(DownloadItem* item, std::uint32_t stallLimitMs);
   void DispatchCompleted(DownloadItem* item);
   // Gives the rest of a running segment to the best other mirror (or the CDN),
@@ -343,6 +354,15 @@ class DownloaderCurl : public IDownloader {
   std::uint32_t KeepRecordedRuns(const DownloadConfig& config);
   void SaveProgressRecord();
   void RemoveProgressRecord();
+  // After a failed or stopped download (file lock): removes the target this
+  // download reserved, and its progress record, when a later run could keep
+  // nothing worth a chunk of it: the descriptor lists no chunk digests, or no
+  // chunk matched its digest, none is complete and waiting for its check, and
+  // the partly written chunks hold less than a chunk's bytes between them.
+  // A target that can be resumed stays. Logs
+  // "Download_DiscardTarget : removed ..." when it removes one.
+  void DiscardUnresumableTarget();
+  bool TargetResumable() const;
 
   // The verification threads: take chunks to read back until told to quit.
   // Two, so that the whole-file digest (one chunk after the other, from the
@@ -431,6 +451,7 @@ class DownloaderCurl : public IDownloader {
   std::uint32_t m_pairWaitMs = 0;        // kPairWaitMs while fetched front to back, else 0
   std::uint32_t m_keptBytes = 0;         // bytes kept from an earlier download
   std::string m_recordPath;              // the progress record; "" when none is kept
+  std::string m_reservedTarget;          // the target this download reserved, until it ends well (file lock)
   std::uint32_t m_recordSavedAt = 0;     // tick of its last save
   std::deque<SegmentMap::Range> m_pending;  // planned pieces no transfer has taken yet, in order
   // The verification threads and their wake-ups (m_verifyMutex; taken after

@@ -153,6 +153,7 @@ std::uint32_t DownloaderCurl::ProbeFileLength(const std::string& url, const char
     ApplyProxy(curl.get(), proxy);
     result = PerformTransfer(curl.get(), url, refusalContext, kMirrorDropped);
     LogIfSchemeRefused(result, url);
+    LogIfTooManyRedirects(result, url, kMirrorDropped);
     if (result == CURLE_OK) {
       curl_off_t reported = -1;
       if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reported) == CURLE_OK) length = reported;

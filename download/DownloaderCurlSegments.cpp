@@ -181,6 +181,7 @@ HRESULT DownloaderCurl::StopDownload() {
   }
   for (DownloadItem* item : m_segments.Items()) AbortTransfer(item);
   CloseFile();
+  DiscardUnresumableTarget();
   m_totalSize.store(0);
   m_downloadedSize.store(0);
   return S_OK;
@@ -321,6 +322,7 @@ void DownloaderCurl::RunSegment(DownloadItem* item) {
   }
   const CURLcode result = PerformTransfer(curl, item->url, "Download_Internal", "source failed");
   LogIfSchemeRefused(result, item->url);
+  LogIfTooManyRedirects(result, item->url, "mirror dropped");
   item->transferResult = static_cast<int>(result);
   item->endTime = Now();
   {
@@ -459,6 +461,7 @@ void DownloaderCurl::EndFailed(DownloadResult code) {
   m_running.store(false);
   StopDispatcherWait();
   WakeVerifier();
+  DiscardUnresumableTarget();
   Notify(kNotifyFailed, m_downloadedSize.load(), static_cast<long>(m_totalSize.load()));
 }
 
@@ -519,6 +522,7 @@ void DownloaderCurl::Dispatch() {
   WriteLog("Download_Dispatch : CheckHash download failed.");
   m_state.store(kDownloadFailed);
   m_running.store(false);
+  DiscardUnresumableTarget();
   Notify(kNotifyFailed, m_downloadedSize.load(), static_cast<long>(m_totalSize.load()));
 }
 
@@ -531,6 +535,7 @@ bool DownloaderCurl::DispatchFailed(DownloadItem* item) {
     return true;
   }
   m_segments.Penalize(item->url);
+  NoteFailedTransfer(*item);
   std::string url;
   if (!GetBestURL(item->url, url) && !TakeCdn(item->url, url)) {
     WriteLog("Download_Dispatch : download error fail , ID(%d).", item->id);
@@ -547,6 +552,20 @@ bool DownloaderCurl::DispatchFailed(DownloadItem* item) {
   NoteReplacement(url);
   BeginDownloadItem(fresh);
   return true;
+}
+
+void DownloaderCurl::NoteFailedTransfer(const DownloadItem& item) {
+  // A redirect loop never ends by itself; other failures may be passing
+  // faults, so a mirror is given up only after several of them.
+  const bool loop = item.transferResult.load() == CURLE_TOO_MANY_REDIRECTS;
+  const int failures = m_segments.NoteFailure(item.url);
+  if (!loop && failures < kMaxTransferFailures) return;
+  if (!m_segments.Drop(item.url)) return;
+  if (loop) {
+    WriteLog("Download_Dispatch : mirror(%s) dropped, it redirects in a loop.", item.url.c_str());
+  } else {
+    WriteLog("Download_Dispatch : mirror(%s) dropped after %d failed transfers.", item.url.c_str(), failures);
+  }
 }
 
 void DownloaderCurl::DispatchRunning(DownloadItem* item, std::uint32_t stallLimitMs) {
@@ -716,7 +735,7 @@ bool DownloaderCurl::GetBestURL(const std::set<std::string>& excluded, std::stri
 }
 
 bool DownloaderCurl::TakeCdn(const std::string& excluded, std::string& url) {
-  if (!m_cdnAvailable || m_cdnUrl == excluded) return false;
+  if (!m_cdnAvailable || m_cdnUrl == excluded || m_segments.IsDropped(m_cdnUrl)) return false;
   url = m_cdnUrl;
   return true;
 }

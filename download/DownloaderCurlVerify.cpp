@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Log.h"
@@ -31,6 +32,7 @@
 #include "download/ProgressRecord.h"
 #include "platform/Clock.h"
 #include "download/TransferRules.h"
+#include "platform/UserFiles.h"
 
 namespace orvane {
 namespace {
@@ -106,6 +108,7 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
     ResetVerification(m_coverage.ChunkCount());
     m_keptBytes = 0;
     m_pending.clear();
+    m_reservedTarget.clear();  // reserved below, once the reservation holds
     // Without chunk digests nothing of an earlier run is kept, so nothing is recorded.
     m_recordPath = config.chunkHashes.empty() ? std::string() : ProgressRecord::PathFor(config.targetPath);
     m_recordSavedAt = platform::GetTickCount32();
@@ -180,6 +183,7 @@ HRESULT DownloaderCurl::PrepareTarget(const DownloadConfig& config) {
     SetResultCode(DownloadResult::DownloadMallocError);
     return E_POINTER;
   }
+  m_reservedTarget = config.targetPath;
   if (keep) {
     for (std::uint32_t chunk = 0; chunk < earlier.kept.size(); ++chunk) {
       if (!earlier.kept[chunk]) continue;
@@ -221,6 +225,31 @@ void DownloaderCurl::SaveProgressRecord() {
 void DownloaderCurl::RemoveProgressRecord() {
   std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
   if (!m_recordPath.empty()) ProgressRecord::Remove(m_recordPath);
+}
+
+bool DownloaderCurl::TargetResumable() const {
+  if (m_config.chunkHashes.empty()) return false;  // nothing is ever kept without chunk digests
+  const auto chunks = static_cast<std::uint32_t>(m_chunkStates.size());
+  for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    if (m_chunkStates[chunk] == ChunkState::kGood) return true;
+    if (m_chunkStates[chunk] == ChunkState::kUnchecked && m_coverage.Complete(chunk)) return true;
+  }
+  // Bytes of partly written chunks (kept through the progress record) count
+  // once they are worth a chunk: less is not worth a reserved package.
+  std::uint64_t partial = 0;
+  for (const auto& [from, to] : m_coverage.PartialRuns()) partial += to - from;
+  return partial >= kChunkSize;
+}
+
+void DownloaderCurl::DiscardUnresumableTarget() {
+  std::lock_guard<std::recursive_mutex> lock(m_fileMutex);
+  const std::string target = std::exchange(m_reservedTarget, std::string());
+  if (target.empty() || m_state.load() == kDownloadFinished || TargetResumable()) return;
+  // An open descriptor keeps writing into the removed file; its space goes with the close.
+  const platform::UserFileScope scope(target);
+  if (!scope.Ok() || ::unlink(target.c_str()) != 0) return;
+  RemoveProgressRecord();
+  WriteLog("Download_DiscardTarget : removed %s, no part of it can be resumed.", target.c_str());
 }
 
 bool DownloaderCurl::ReadEarlierDownload(int file, EarlierDownload& earlier) {
@@ -511,10 +540,16 @@ void DownloaderCurl::ApplyVerifyWork(VerifyWork& work, bool read, bool matches) 
 
 // ---- bad chunks while the download runs ----
 
+void DownloaderCurl::ConvictMirror(const std::string& url) {
+  const int bad = m_segments.MarkSuspect(url);
+  if (bad < kMaxBadChunksPerMirror || !m_segments.Drop(url)) return;
+  WriteLog("Download_CheckChunk : mirror(%s) dropped after %d bad chunks.", url.c_str(), bad);
+}
+
 void DownloaderCurl::ChunkFoundBad(std::uint32_t chunk) {
   if (!m_earlyChunkCheck.load()) return;  // the final check finds it
   const std::set<std::string> writers = m_segments.ChunkWriters(chunk);
-  if (writers.size() == 1) m_segments.MarkSuspect(*writers.begin());
+  if (writers.size() == 1) ConvictMirror(*writers.begin());
   // After repeated bad copies the final check decides.
   if (m_earlyRepairs[chunk] < kMaxEarlyRepairs) m_badChunks.insert(chunk);
   StartEarlyRepairs();
@@ -625,7 +660,7 @@ bool DownloaderCurl::CheckHash() {
     bad.emplace_back(offset, offset + ChunkLength(i) - 1);
     // A chunk that only one mirror wrote convicts that mirror.
     const std::set<std::string> writers = m_segments.ChunkWriters(i);
-    if (writers.size() == 1) m_segments.MarkSuspect(*writers.begin());
+    if (writers.size() == 1) ConvictMirror(*writers.begin());
   }
 
   if (bad.empty()) {

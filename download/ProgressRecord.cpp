@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* kMagic = "orvane-runs";
 constexpr int kVersion = 1;
+// More runs than any record of this engine holds (a few per partly written
+// chunk); a longer file is not one of ours and is not read to its end.
+constexpr std::size_t kMaxRuns = 1 << 16;
 
 bool WriteAll(int file, const std::string& text) {
   std::size_t done = 0;
@@ -61,6 +64,7 @@ std::vector<ProgressRecord::Run> ProgressRecord::Load(const std::string& path, s
   std::uint64_t to = 0;
   while (in >> from >> to) {
     if (from >= to || to > size) return {};  // not a record this engine wrote: trust none of it
+    if (runs.size() >= kMaxRuns) return {};
     runs.emplace_back(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
   }
   if (!in.eof()) return {};

@@ -212,7 +212,7 @@ std::optional<std::string> SegmentMap::BestUrl(const std::set<std::string>& excl
     for (const auto& [id, item] : items_) {
       const int state = item->state.load();
       if (state != kItemRunning && state != kItemDone && state != kItemCompleted) continue;
-      if (excluded.count(item->url) != 0) continue;
+      if (excluded.count(item->url) != 0 || dropped_.count(item->url) != 0) continue;
       if (passOverPenalized && (penalized_.count(item->url) != 0 || silent.count(item->url) != 0)) continue;
       const std::uint32_t speed = item->speed.load();
       if (speed > bestSpeed) {
@@ -250,6 +250,22 @@ bool SegmentMap::IsPenalized(const std::string& url) const {
   return penalized_.count(url) != 0;
 }
 
+int SegmentMap::NoteFailure(const std::string& url) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ++failures_[url];
+}
+
+bool SegmentMap::Drop(const std::string& url) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  penalized_.insert(url);
+  return dropped_.insert(url).second;
+}
+
+bool SegmentMap::IsDropped(const std::string& url) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return dropped_.count(url) != 0;
+}
+
 void SegmentMap::AttachThread(int id, std::thread thread) {
   std::lock_guard<std::mutex> lock(mutex_);
   threads_.emplace_back(id, std::move(thread));
@@ -270,6 +286,9 @@ void SegmentMap::ResetChunks(std::size_t chunkCount) {
   mirrors_.clear();
   suspects_.clear();
   penalized_.clear();
+  dropped_.clear();
+  failures_.clear();
+  badChunks_.clear();
   timing_.clear();
 }
 
@@ -304,10 +323,11 @@ std::set<std::string> SegmentMap::ChunkWriters(std::size_t chunk) const {
   return out;
 }
 
-void SegmentMap::MarkSuspect(const std::string& url) {
+int SegmentMap::MarkSuspect(const std::string& url) {
   std::lock_guard<std::mutex> lock(mutex_);
   suspects_.insert(url);
   penalized_.insert(url);
+  return ++badChunks_[url];
 }
 
 std::set<std::string> SegmentMap::Suspects() const {

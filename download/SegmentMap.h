@@ -78,6 +78,12 @@ namespace orvane {
 //   fails is fetched again like any bad chunk. Without the record a download
 //   killed halfway keeps almost nothing when its transfers each hold part of
 //   a chunk.
+// - Bounded work whatever the mirrors do: a transfer follows at most five
+//   redirects; a mirror that redirects in a loop is dropped at once, and one
+//   whose transfers failed six times is dropped too (no source choice takes
+//   it again), so mirrors that keep failing cannot keep a download going.
+// - A download that fails or is stopped removes the target it reserved when
+//   a later run could keep nothing worth a chunk of it, and keeps it otherwise.
 //
 // Timing of the dispatcher. The defaults are the production values; tests
 // shorten them so that stalls are handed over without waiting seconds.
@@ -144,7 +150,7 @@ class SegmentMap {
   // `excluded`; only a positive speed counts, lowest id wins ties. Mirrors in
   // bad standing, and mirrors with a silent running record (whose last speed
   // is stale), are passed over while any other qualifies, and never taken
-  // unless `allowPenalized`.
+  // unless `allowPenalized`. Dropped mirrors are never taken.
   std::optional<std::string> BestUrl(const std::set<std::string>& excluded, bool allowPenalized = true,
                                      Silence silence = {}) const;
   // The running record silent longest, on any url but `spared`; nullptr when none is silent.
@@ -157,6 +163,12 @@ class SegmentMap {
   // Puts a mirror in bad standing: it stalled, failed a transfer or sent bad data.
   void Penalize(const std::string& url);
   bool IsPenalized(const std::string& url) const;
+  // Counts a failed transfer of a mirror; returns its failures so far.
+  int NoteFailure(const std::string& url);
+  // Gives a mirror up for the rest of the download: BestUrl never returns it
+  // again. True when it was not dropped before.
+  bool Drop(const std::string& url);
+  bool IsDropped(const std::string& url) const;
 
   // Keeps the thread of record `id` until TakeThreads.
   void AttachThread(int id, std::thread thread);
@@ -168,7 +180,8 @@ class SegmentMap {
   void ResetChunks(std::size_t chunkCount);
   void NoteWrite(const std::string& url, std::uint32_t offset, std::uint32_t length);
   std::set<std::string> ChunkWriters(std::size_t chunk) const;
-  void MarkSuspect(const std::string& url);
+  // Convicts `url` of a bad chunk; returns how many it has delivered so far.
+  int MarkSuspect(const std::string& url);
   std::set<std::string> Suspects() const;
 
   static constexpr std::uint32_t kChunkSize = 1048576;
@@ -214,6 +227,9 @@ class SegmentMap {
   std::vector<std::uint32_t> chunkWriters_;   // per chunk, a bit per mirror index
   std::set<std::string> suspects_;
   std::set<std::string> penalized_;
+  std::set<std::string> dropped_;
+  std::map<std::string, int> failures_;
+  std::map<std::string, int> badChunks_;
   std::map<std::string, MirrorTiming> timing_;
 };
 

@@ -19,6 +19,13 @@ constexpr const char* kAllowedSchemes = "http,https";
 void AllowOnlyHttp(CURL* curl) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedSchemes);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedSchemes);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+}
+
+bool LogIfTooManyRedirects(int result, const std::string& url, const char* consequence) {
+  if (result != CURLE_TOO_MANY_REDIRECTS) return false;
+  WriteLog("Download : url(%s) redirects more than %ld times, %s.", url.c_str(), kMaxRedirects, consequence);
+  return true;
 }
 
 bool LogIfSchemeRefused(int result, const std::string& url) {

@@ -1,6 +1,6 @@
 #pragma once
 // Rules every transfer and every output file of the download engine follows:
-// only http and https are spoken (redirects included), an https server must show
+// only http and https are spoken (redirects included, at most five of them), an https server must show
 // a certificate the machine trusts, and an output file is opened so that a
 // symbolic link in its place is refused rather than followed.
 // Callable from any thread.
@@ -10,9 +10,16 @@
 
 namespace orvane {
 
+// Most redirects one transfer follows; a server that sends more (one that
+// redirects to itself) ends the transfer with CURLE_TOO_MANY_REDIRECTS.
+inline constexpr long kMaxRedirects = 5;
+
 // Limits a libcurl easy handle to http and https, for the first URL and for
-// every redirect.
+// every redirect, and to kMaxRedirects redirects.
 void AllowOnlyHttp(CURL* curl);
+
+// Logs a transfer that ended in a redirect loop; true when `result` says so.
+bool LogIfTooManyRedirects(int result, const std::string& url, const char* consequence);
 
 // Logs a transfer libcurl refused for its scheme; true when `result` says so.
 bool LogIfSchemeRefused(int result, const std::string& url);

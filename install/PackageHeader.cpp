@@ -30,6 +30,13 @@ void PackageHeader::SetPayload(std::int32_t offset, std::int32_t size) {
   SetInt(kPayloadSizeAt, size);
 }
 
+bool PackageHeader::BlocksLieWithin(std::int64_t length) const {
+  const auto inside = [length](std::int64_t offset, std::int64_t size) {
+    return offset >= 0 && size >= 0 && offset + size <= length;
+  };
+  return inside(PayloadOffset(), PayloadSize()) && inside(UninstallerOffset(), UninstallerSize());
+}
+
 std::string PackageHeader::Text(std::size_t at, std::size_t size) const {
   const auto* begin = reinterpret_cast<const char*>(bytes_.data() + at);
   return std::string(begin, strnlen(begin, size));

@@ -49,6 +49,11 @@ class PackageHeader {
   std::string Publisher() const { return Text(kPublisherAt, kPublisherSize); }
   std::int32_t X64Flag() const { return Int(kX64FlagAt); }
 
+  // True when the payload and the uninstaller each lie inside a package of
+  // `length` bytes: offsets and sizes not negative, each block ending at or
+  // before the end. Nothing may be read or allocated from a header that fails.
+  bool BlocksLieWithin(std::int64_t length) const;
+
   void SetUninstaller(std::int32_t offset, std::int32_t size);
   void SetPayload(std::int32_t offset, std::int32_t size);
   // Texts are cut so that the terminating NUL always fits the field.

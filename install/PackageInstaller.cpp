@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <mutex>
@@ -35,19 +36,6 @@ void Fail(const InstallNotify& notify, std::int32_t error, std::int32_t notifyVa
   Notify(notify, kInstallNotifyFailed, notifyValue);
 }
 
-// Reads `count` bytes at `offset` into a zeroed buffer; bytes beyond the file stay zero.
-std::vector<unsigned char> ReadBlock(JFile& file, std::int64_t offset, std::int32_t count) {
-  std::vector<unsigned char> block;
-  if (count <= 0) return block;
-  try {
-    block.assign(static_cast<std::size_t>(count), 0);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  if (offset >= 0 && file.Seek(offset, 0) == 0) file.Read(block.data(), count);
-  return block;
-}
-
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, data, size);
@@ -62,8 +50,9 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
 // Writes `name` in `folder` as a new file with `mode`: first under a fresh
 // temporary name beside it (never an existing one), then renamed over `name`.
 // Whatever stands at `name`, a link included, is replaced and never followed.
-bool WriteReplacing(const std::string& folder, const std::string& name, const void* data, std::size_t size,
-                    mode_t mode) {
+// `write` fills the new file's descriptor; false from it leaves nothing behind.
+template <typename Writer>
+bool WriteReplacing(const std::string& folder, const std::string& name, Writer write, mode_t mode) {
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) return false;
   std::string temporary;
@@ -75,7 +64,7 @@ bool WriteReplacing(const std::string& folder, const std::string& name, const vo
   }
   bool ok = fd >= 0;
   if (ok) {
-    ok = WriteAll(fd, static_cast<const unsigned char*>(data), size) && ::fchmod(fd, mode) == 0;
+    ok = write(fd) && ::fchmod(fd, mode) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) == 0;
     if (!ok) ::unlinkat(folderFd, temporary.c_str(), 0);
@@ -84,17 +73,37 @@ bool WriteReplacing(const std::string& folder, const std::string& name, const vo
   return ok;
 }
 
-// Writes uninstall.exe (the uninstaller block) and uninstall.exe.bin (the header).
+// Copies `size` bytes at `offset` of the package to `fd` in bounded pieces
+// (the header was checked: the block lies inside the package).
+bool CopyBlock(JFile& package, std::int64_t offset, std::int64_t size, int fd) {
+  std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::int64_t>(size, 1 << 20)));
+  if (package.Seek(offset, 0) != 0) return false;
+  for (std::int64_t left = size; left > 0;) {
+    const std::int64_t count = std::min<std::int64_t>(left, static_cast<std::int64_t>(piece.size()));
+    if (package.Read(piece.data(), count) != count || !WriteAll(fd, piece.data(), static_cast<std::size_t>(count))) {
+      return false;
+    }
+    left -= count;
+  }
+  return true;
+}
+
+// Writes uninstall.exe (the uninstaller block, copied from the package) and
+// uninstall.exe.bin (the header).
 void WriteUninstallFiles(JFile& package, const PackageHeader& header, const std::string& folder,
                          bool writeUninstaller) {
-  std::vector<unsigned char> image = ReadBlock(package, header.UninstallerOffset(), header.UninstallerSize());
+  if (writeUninstaller) {
+    // As on Windows, the results of these two writes are not checked.
+    WriteLog("Write uninstall file.\n");
+    WriteReplacing(folder, "uninstall.exe", [&](int fd) {
+      return CopyBlock(package, header.UninstallerOffset(), header.UninstallerSize(), fd);
+    }, 0755);
+    WriteLog("Write uninstall bin.\n");
+    WriteReplacing(folder, "uninstall.exe.bin", [&](int fd) {
+      return WriteAll(fd, header.Bytes(), PackageHeader::kSize);
+    }, 0644);
+  }
   package.Close();
-  if (!writeUninstaller) return;
-  // As on Windows, the results of these two writes are not checked.
-  WriteLog("Write uninstall file.\n");
-  WriteReplacing(folder, "uninstall.exe", image.data(), image.size(), 0755);
-  WriteLog("Write uninstall bin.\n");
-  WriteReplacing(folder, "uninstall.exe.bin", header.Bytes(), PackageHeader::kSize, 0644);
 }
 
 }  // namespace
@@ -168,15 +177,13 @@ HRESULT InstallPackage(const char* packagePath, const InstallNotify& notify, con
 
   const std::int64_t payloadOffset = header.PayloadOffset();
   const std::int64_t payloadSize = header.PayloadSize();
-  if (payloadOffset + payloadSize > length) {
+  // Both blocks, the uninstaller too, must lie inside the package before anything is read or written.
+  if (!header.BlocksLieWithin(length)) {
     package.Close();
     Fail(notify, kInstallReadFileError, kInstallSetupFileError);
-    return E_FAIL;
-  }
-  // Negative offsets or sizes cannot be read either; they count as an allocation failure as before.
-  if (payloadOffset < 0 || payloadSize < 0) {
-    package.Close();
-    Fail(notify, kInstallMallocError, kInstallSetupFileError);
+    WriteLog("Header error: payload (%d, %d) or uninstaller (%d, %d) outside the package of %" PRId64 " bytes.\n",
+             static_cast<int>(payloadOffset), static_cast<int>(payloadSize), header.UninstallerOffset(),
+             header.UninstallerSize(), length);
     return E_FAIL;
   }
   // The payload is read in place from the package by the extractor (no copy

@@ -83,6 +83,11 @@ void SetCommonOptions(CURL* curl, const std::string& address, curl_mime* form, s
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendReply);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  // The form goes to the service asked and nowhere else: no redirect is
+  // followed (a redirected post would carry the report to another host).
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 0L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
 }
 
 }  // namespace

@@ -290,16 +290,57 @@ TEST(InstallPackageTest, InstallFolderThatCannotExistIsDirWriteError) {
   EXPECT_EQ(record.Events(), (Events{{0, 0}, {2, 10002}}));
 }
 
-TEST(InstallPackageTest, NegativePayloadSizeIsAnAllocationError) {
+// Offsets and sizes of both blocks are checked against the package before
+// anything is allocated, extracted or written: a header that claims more than
+// the package holds is a read error, and no uninstall.exe is written (a
+// header claiming a 2 GB uninstaller once made a 2 GB uninstall.exe).
+TEST(InstallPackageTest, HeaderBlocksOutsideThePackageAreReadErrors) {
+  struct Row {
+    const char* name;
+    std::size_t field;
+    std::int32_t value;  // INT32_MIN: the package length plus one
+  };
+  const Row rows[] = {
+      {"huge uninstaller", PackageHeader::kUninstallerSizeAt, 0x7FFFFFF0},
+      {"uninstaller one byte too long", PackageHeader::kUninstallerSizeAt, INT32_MIN},
+      {"negative uninstaller size", PackageHeader::kUninstallerSizeAt, -1},
+      {"negative uninstaller offset", PackageHeader::kUninstallerOffsetAt, -4096},
+      {"uninstaller beyond the end", PackageHeader::kUninstallerOffsetAt, 0x7FFFFFF0},
+      {"negative payload size", PackageHeader::kPayloadSizeAt, -1},
+      {"negative payload offset", PackageHeader::kPayloadOffsetAt, -5},
+      {"payload beyond the end", PackageHeader::kPayloadOffsetAt, 0x7FFFFFF0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempHome home;
+    test::LogCapture log;
+    const PackageHeader written = test::WritePackage(home.Path("pkg.exe"), {SamplePayload(home), "U", SampleHeader()});
+    std::string bytes = test::ReadFileBytes(home.Path("pkg.exe"));
+    std::int32_t value = row.value;
+    if (value == INT32_MIN) value = static_cast<std::int32_t>(bytes.size()) - written.UninstallerOffset() + 1;
+    PackageHeader::WriteInt32(reinterpret_cast<unsigned char*>(bytes.data()) + 64 + row.field, value);
+    std::ofstream(home.Path("pkg.exe"), std::ios::binary | std::ios::trunc) << bytes;
+
+    NotifyRecord record;
+    EXPECT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), Recorder(record), home.Path("d").c_str(), true, true),
+              E_FAIL);
+    EXPECT_EQ(GetInstallErrorName(), "ReadFileError");
+    EXPECT_EQ(record.Events(), (Events{{0, 0}, {2, 10001}}));
+    EXPECT_TRUE(log.Contains("outside the package of " + std::to_string(bytes.size()) + " bytes"));
+    EXPECT_FALSE(platform::PathFileExists(home.Path("d/uninstall.exe")));
+    EXPECT_FALSE(platform::PathFileExists(home.Path("d/a.txt")));
+  }
+}
+
+// The uninstaller is copied from the package in pieces: one larger than a
+// piece arrives whole and exact.
+TEST(InstallPackageTest, LargeUninstallerIsCopiedExactly) {
   test::TempHome home;
-  PackageHeader header = SampleHeader();
-  test::WritePackage(home.Path("pkg.exe"), {"", "", header});
-  // Patch the payload size to -1 in place.
-  std::string bytes = test::ReadFileBytes(home.Path("pkg.exe"));
-  PackageHeader::WriteInt32(reinterpret_cast<unsigned char*>(bytes.data()) + 64 + PackageHeader::kPayloadSizeAt, -1);
-  std::ofstream(home.Path("pkg.exe"), std::ios::binary | std::ios::trunc) << bytes;
-  EXPECT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), {}, home.Path("d").c_str(), true, true), E_FAIL);
-  EXPECT_EQ(GetInstallErrorName(), "MallocBrror");
+  std::string uninstaller(2 * 1048576 + 12345, '\0');
+  for (std::size_t i = 0; i < uninstaller.size(); ++i) uninstaller[i] = static_cast<char>((i * 7919) >> 5);
+  test::WritePackage(home.Path("pkg.exe"), {SamplePayload(home), uninstaller, SampleHeader()});
+  ASSERT_EQ(InstallPackage(home.Path("pkg.exe").c_str(), {}, home.Path("d").c_str(), true, true), S_OK);
+  EXPECT_TRUE(test::ReadFileBytes(home.Path("d/uninstall.exe")) == uninstaller);
 }
 
 TEST(InstallPackageTest, DamagedPayloadFailsAsUnzipError) {
