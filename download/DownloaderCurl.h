@@ -138,6 +138,10 @@ class DownloaderCurl : public IDownloader {
   bool StopRequested() const { return m_stopRequested.load(); }
   // True on this engine's descriptor thread.
   bool OnDescriptorThread() const;
+  // Marks the calling thread as this engine's descriptor thread (the thread's first step).
+  void MarkDescriptorThread() const;
+  // The descriptor thread's name in the log.
+  static constexpr const char* kCfgThreadLogName = "Download_Thread_Download_Cfg";
   // A new start by the owner: an earlier stop no longer applies.
   void ClearStop();
   // Whether the dispatcher has put a mirror in bad standing (tests of the schedule).

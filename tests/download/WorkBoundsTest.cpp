@@ -131,8 +131,10 @@ TEST(DownloadBoundsTest, ReservedTargetThatCanBeResumedStaysOnFailure) {
   LogCapture log;
   MirrorSet set(3 * 1048576 + 5);
   ASSERT_TRUE(set.Ok());
+  // The mirror falls silent (a reset could drop bytes the client had not
+  // read yet): everything it sent, the first chunk whole, reaches the file.
   MirrorOptions failing;
-  failing.resetAfter = 1048576 + 200000;
+  failing.stallAfter = 1048576 + 200000;
   MirrorFixture* mirror = set.Add(failing);
   ASSERT_NE(mirror, nullptr);
 

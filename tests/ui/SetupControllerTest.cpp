@@ -205,7 +205,11 @@ TEST_F(SetupControllerTest, FailedInstallShowsTheFailedViewAndTriesAgain) {
   test::WriteWholeFile(home.Path("not-a-package.exe"), "no package header here");
   State().SetPackagePath(home.Path("not-a-package.exe"));
   Click(C().mainButton);
-  ASSERT_TRUE(RunUntil([&] { return State().Outcome() == RunOutcome::InstallFailed && !dialog->Flow().WorkerRunning(); }));
+  // The worker's switch to the failed view reaches the window as a message: wait for the view too.
+  ASSERT_TRUE(RunUntil([&] {
+    return State().Outcome() == RunOutcome::InstallFailed && !dialog->Flow().WorkerRunning() &&
+           C().mainButton->IsVisible() && C().mainButton->GetCaption() == GetText(14);
+  }));
   EXPECT_EQ(State().eInstall.load(), kStageInstallFailed);
   // Never the finish page: the main button offers another attempt, the close button ends the run.
   EXPECT_TRUE(C().mainButton->IsVisible());
