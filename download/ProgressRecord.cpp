@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/FileWrite.h"
 #include "platform/UserFiles.h"
 
 namespace orvane {
@@ -17,16 +18,6 @@ constexpr int kVersion = 1;
 // More runs than any record of this engine holds (a few per partly written
 // chunk); a longer file is not one of ours and is not read to its end.
 constexpr std::size_t kMaxRuns = 1 << 16;
-
-bool WriteAll(int file, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(file, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -41,7 +32,8 @@ bool ProgressRecord::Save(const std::string& path, std::uint32_t size, const std
   // O_NOFOLLOW and the rename: a link planted at either name is replaced, never written through.
   const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (file < 0) return false;
-  const bool written = WriteAll(file, text.str());
+  const std::string body = text.str();
+  const bool written = platform::WriteAll(file, body.data(), body.size());
   ::close(file);
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());

@@ -15,6 +15,7 @@
 
 #include "core/Log.h"
 #include "install/ExtractedTree.h"
+#include "platform/FileWrite.h"
 
 namespace orvane {
 namespace {
@@ -100,17 +101,6 @@ struct ArchiveCloser {
   void operator()(struct archive* a) const { archive_read_free(a); }
 };
 using ArchiveHandle = std::unique_ptr<struct archive, ArchiveCloser>;
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 std::string ReaderError(struct archive* a) {
   const char* text = archive_error_string(a);
@@ -262,7 +252,7 @@ int ArchiveExtractor::WriteData(struct archive* a, int fd, const std::string& pa
       Error(0, "cannot write " + path + ": " + std::strerror(errno));
       return kArchiverFatal;
     }
-    if (!WriteAll(fd, static_cast<const char*>(block), size)) {
+    if (!platform::WriteAll(fd, static_cast<const char*>(block), size)) {
       Error(0, "cannot write " + path + ": " + std::strerror(errno));
       return kArchiverFatal;
     }

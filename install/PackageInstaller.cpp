@@ -18,6 +18,7 @@
 #include "install/C7ZOperator.h"
 #include "install/InstallResult.h"
 #include "install/PackageHeader.h"
+#include "platform/FileWrite.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 
@@ -34,17 +35,6 @@ void Notify(const InstallNotify& notify, std::int32_t kind, std::int32_t value) 
 void Fail(const InstallNotify& notify, std::int32_t error, std::int32_t notifyValue) {
   SetInstallErrorCode(error);
   Notify(notify, kInstallNotifyFailed, notifyValue);
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 // Writes `name` in `folder` as a new file with `mode`: first under a fresh
@@ -80,7 +70,8 @@ bool CopyBlock(JFile& package, std::int64_t offset, std::int64_t size, int fd) {
   if (package.Seek(offset, 0) != 0) return false;
   for (std::int64_t left = size; left > 0;) {
     const std::int64_t count = std::min<std::int64_t>(left, static_cast<std::int64_t>(piece.size()));
-    if (package.Read(piece.data(), count) != count || !WriteAll(fd, piece.data(), static_cast<std::size_t>(count))) {
+    if (package.Read(piece.data(), count) != count ||
+        !platform::WriteAll(fd, piece.data(), static_cast<std::size_t>(count))) {
       return false;
     }
     left -= count;
@@ -100,7 +91,7 @@ void WriteUninstallFiles(JFile& package, const PackageHeader& header, const std:
     }, 0755);
     WriteLog("Write uninstall bin.\n");
     WriteReplacing(folder, "uninstall.exe.bin", [&](int fd) {
-      return WriteAll(fd, header.Bytes(), PackageHeader::kSize);
+      return platform::WriteAll(fd, header.Bytes(), PackageHeader::kSize);
     }, 0644);
   }
   package.Close();

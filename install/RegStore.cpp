@@ -13,6 +13,7 @@
 
 #include "core/FolderHelpers.h"
 #include "core/Log.h"
+#include "platform/FileWrite.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathUtil.h"
 #include "platform/UserFiles.h"
@@ -46,17 +47,6 @@ class StoreLock {
  private:
   int fd_ = -1;
 };
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -154,9 +144,9 @@ bool RegStore::WriteText(const std::string& text) const {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   const std::size_t half = text.size() / 2;
-  bool ok = WriteAll(fd, text.data(), half);
+  bool ok = platform::WriteAll(fd, text.data(), half);
   if (const WriteHook hook = g_writeHook.load()) hook(fd);
-  ok = ok && WriteAll(fd, text.data() + half, text.size() - half);
+  ok = ok && platform::WriteAll(fd, text.data() + half, text.size() - half);
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temporary.c_str(), file_.c_str()) == 0;
