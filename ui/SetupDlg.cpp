@@ -286,6 +286,7 @@ void SetupDlg::OnBtnInstall() {
   if (m_window != nullptr) m_window->KillTimer(kCountdownTimerId);
   const std::string boxPath = m_controls.pathEdit != nullptr ? m_controls.pathEdit->Text() : InstallPath();
   if (m_flow->OnBtnInstall(boxPath) == InstallAction::Started) StartAnimationThread();
+  RequestFrame();
 }
 
 // The checks passed: the panel closes, the toggle and the version label go,
@@ -297,6 +298,7 @@ void SetupDlg::OnInstallAccepted() {
   if (c.versionLabel != nullptr) c.versionLabel->SetVisible(false);
   if (c.desktopCheck != nullptr) State().desktopBoxChecked.store(c.desktopCheck->GetCheck());
   if (c.joinCheck != nullptr) State().joinBoxChecked.store(c.joinCheck->GetCheck());
+  RequestFrame();
 }
 
 void SetupDlg::OnBtnBrower() {
@@ -391,16 +393,58 @@ void SetupDlg::StartPaintThread() {
 
 void SetupDlg::StopPaintThread() {
   State().closing.store(true);
+  m_paintWake.Notify();
   if (m_paintThread.joinable()) m_paintThread.join();
 }
 
+void SetupDlg::RequestFrame() {
+  m_paintWake.Notify();
+  m_animationWake.Notify();
+}
+
+LResult SetupDlg::DialogProc(platform::Window& window, std::uint32_t message, WParam wParam, LParam lParam) {
+  const LResult r = CommonDlg::DialogProc(window, message, wParam, lParam);
+  if (message != msg::kPaint && message != msg::kEraseBackground) RequestFrame();
+  return r;
+}
+
+bool SetupDlg::PageMoves() const {
+  return State().eInstall.load() == kStageWorking;
+}
+
+std::uint64_t SetupDlg::ShownStateKey() const {
+  const SetupState& s = State();
+  std::uint64_t key = static_cast<std::uint32_t>(s.eInstall.load());
+  key = key * 31 + (s.downloadFinished.load() ? 1 : 0);
+  key = key * 31 + static_cast<std::uint32_t>(s.animationMode.load());
+  key = key * 131 + static_cast<std::uint32_t>(s.downloadPercent.load());
+  key = key * 1031 + static_cast<std::uint32_t>(s.installProgress.load());
+  key = key * 131 + static_cast<std::uint32_t>(s.uninstallProgress.load());
+  return key;
+}
+
+// The paint thread. A page that moves is composed at its pace: 100 frames a
+// second for the install animation; the download page's ring and figures
+// move by whole percents and once a second. A page that does not move is
+// composed when something on it changes and not otherwise; once a second the
+// thread looks at the flow's fields in case one changed without a call.
 void SetupDlg::PaintThreadBody() {
+  constexpr std::chrono::milliseconds kStillLook{1000};
+  std::uint64_t shownKey = 0;
+  bool compose = true;
   while (!State().closing.load()) {
-    OnPaint();
-    // 100 frames a second only for the install animation; the download page's
-    // ring and figures move by whole percents and once a second.
-    const bool animating = State().eInstall.load() == kStageWorking && State().downloadFinished.load();
-    platform::SleepMs(animating ? 10 : 50);
+    if (compose) {
+      shownKey = ShownStateKey();
+      OnPaint();
+    }
+    if (PageMoves()) {
+      const bool animating = State().downloadFinished.load();
+      platform::SleepMs(animating ? 10 : 50);
+      compose = true;
+      continue;
+    }
+    const bool asked = m_paintWake.WaitFor(kStillLook);
+    compose = asked || ShownStateKey() != shownKey;
   }
 }
 

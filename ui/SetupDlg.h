@@ -6,9 +6,12 @@
 // from the window's thread (kPaint) and from the paint thread.
 //
 // Threads: initialisation, messages and commands run on the window's thread;
-// the paint thread calls OnPaint every 50 ms (10 ms for the install animation); the
-// animation thread composes the install picture and hands it to the painters
-// through two back buffers; the flow fields the painters read are atomics.
+// the paint thread calls OnPaint every 50 ms while the download page moves,
+// every 10 ms for the install animation, and otherwise sleeps until something
+// on the page changes (RequestFrame); the animation thread composes the
+// install picture and hands it to the painters through two back buffers, and
+// sleeps while it has nothing to compose or nowhere to put it; the flow
+// fields the painters read are atomics.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -35,6 +38,7 @@
 #include "ui/ProcessCtrl.h"
 #include "ui/SetupGeometry.h"
 #include "ui/StaticCtrl.h"
+#include "ui/WakeSignal.h"
 
 namespace orvane {
 
@@ -140,6 +144,9 @@ class SetupDlg : public CommonDlg, public SetupView {
   // --- CommonDlg
   LResult OnInitDialog(platform::Window& window) override;
   LResult OnMessage(std::uint32_t message, WParam wParam, LParam lParam) override;
+  // Every message, then a frame for what it changed (a hover, a press, a key,
+  // the countdown's tick); a paint message paints by itself.
+  LResult DialogProc(platform::Window& window, std::uint32_t message, WParam wParam, LParam lParam) override;
   LResult OnCommand(WParam wParam, LParam lParam) override;
   // Renders one frame of the current page (paint thread or window thread).
   void OnPaint() override;
@@ -216,9 +223,17 @@ class SetupDlg : public CommonDlg, public SetupView {
   bool OptionsOpen() const;
   int InstallState() const { return State().eInstall.load(); }
   // Test seam: the install state the painters follow.
-  void SetInstallState(int state) { State().eInstall.store(state); }
+  void SetInstallState(int state) {
+    State().eInstall.store(state);
+    RequestFrame();
+  }
   // Whether OnInitDialog starts the paint thread (on by default; tests paint by hand).
   void SetPaintThreadEnabled(bool enabled) { m_paintThreadEnabled = enabled; }
+  // Asks the paint thread for a frame: something the page shows changed
+  // (any thread). Wake-ups that come before the frame is composed make one frame.
+  void RequestFrame();
+  // Frames composed so far by either painter.
+  std::uint64_t FramesComposed() const { return m_framesComposed.load(); }
 
   // --- what the working pages read (any thread)
   // The downloader whose status the download page shows: the running
@@ -261,6 +276,12 @@ class SetupDlg : public CommonDlg, public SetupView {
   void StartPaintThread();
   void StopPaintThread();
   void PaintThreadBody();
+  // Whether the shown page moves by itself (the download page's ring and
+  // figures, the install animation): the paint thread then keeps its pace.
+  bool PageMoves() const;
+  // The flow fields the pages show, in one number: the paint thread's look
+  // at them when it wakes without being asked.
+  std::uint64_t ShownStateKey() const;
   void PaintDownloadProgress();
   void PaintDownloadFailed();
   void PaintFailedView(int textId);
@@ -310,12 +331,18 @@ class SetupDlg : public CommonDlg, public SetupView {
   std::unique_ptr<BackBuffers> m_backBuffers;
   std::unique_ptr<InstallAnimation> m_animation;
   std::atomic<std::uint64_t> m_framesHanded{0};
+  // The animation thread sleeps on it: the painters took a frame, the mode
+  // may have changed, or the window closes.
+  WakeSignal m_animationWake;
 
   // The status line the last frame drew (download and failure views; empty
   // on the other pages), told to screen readers. Under the paint lock.
   std::string m_statusText;
   std::mutex m_paintMutex;  // one painter at a time (paint thread and window thread)
   bool m_paintThreadEnabled = true;
+  // The paint thread sleeps on it while its page does not move.
+  WakeSignal m_paintWake;
+  std::atomic<std::uint64_t> m_framesComposed{0};
   std::thread m_paintThread;
   std::thread m_animationThread;
 };

@@ -49,8 +49,11 @@ Progress ReadProgress(IDownloader* downloader) {
 }  // namespace
 
 void SetupDlg::SetDownloader(std::shared_ptr<IDownloader> downloader) {
-  std::lock_guard lock(m_downloaderMutex);
-  m_downloader = std::move(downloader);
+  {
+    std::lock_guard lock(m_downloaderMutex);
+    m_downloader = std::move(downloader);
+  }
+  RequestFrame();
 }
 
 std::shared_ptr<IDownloader> SetupDlg::CurrentDownloader() {

@@ -26,14 +26,23 @@ void Show(CommonCtrl* control, bool visible) {
 }  // namespace
 
 // The console's summary says how the run ended (once); the views print nothing.
-void SetupDlg::UpdateCtrlStatus(int view) { ApplyStatusView(view); }
+void SetupDlg::UpdateCtrlStatus(int view) {
+  ApplyStatusView(view);
+  RequestFrame();
+}
 
 void SetupDlg::OnProgress() {
   if (m_controls.uninstallProgress != nullptr) m_controls.uninstallProgress->SetPos(State().uninstallProgress.load());
   if (m_console) m_console->Progress();
+  RequestFrame();
 }
 
 void SetupDlg::UpdateUninstallStatus(int display) {
+  // Whichever way this returns, the painters show what it changed.
+  struct FrameAfter {
+    SetupDlg* dialog;
+    ~FrameAfter() { dialog->RequestFrame(); }
+  } frameAfter{this};
   SetupControls& c = m_controls;
   if (display == kUninstallWorking) {
     if (c.uninstallProgress != nullptr) c.uninstallProgress->SetPos(0);

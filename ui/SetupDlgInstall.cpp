@@ -18,8 +18,9 @@ constexpr std::size_t kFramePixels = static_cast<std::size_t>(W) * H;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kFinalColor = 0x42237E;
 constexpr std::uint32_t kStillPauseMs = 300;
-constexpr std::uint32_t kStillWaitMs = 50;   // the final picture shown: how often to look for a change
-constexpr std::uint32_t kBufferWaitMs = 2;   // both buffers full: how often to look for a free one
+// The animation thread sleeps until woken (a frame taken, a view or mode
+// changed, closing); this long a sleep ends anyway, for a change nobody told.
+constexpr std::chrono::milliseconds kSleepLook{1000};
 
 // Copies the picture's pixels other than `skip` to (left, top) of the frame.
 void CopyPictureSkipping(const PixelFrame& frame, const BMData& picture, int left, int top, std::uint32_t skip) {
@@ -61,6 +62,7 @@ void SetupDlg::PaintInstallPage() {
   m_lists.DrawAll(&frame);
   m_window->Present(frame);
   m_backBuffers->Release();
+  m_animationWake.Notify();
 }
 
 void SetupDlg::StartAnimationThread() {
@@ -70,6 +72,7 @@ void SetupDlg::StartAnimationThread() {
 
 void SetupDlg::StopAnimationThread() {
   State().closing.store(true);
+  m_animationWake.Notify();
   if (m_animationThread.joinable()) m_animationThread.join();
 }
 
@@ -82,7 +85,7 @@ void SetupDlg::AnimationThreadBody() {
     if (mode == 3 && finalsHanded >= 2) {
       // The final picture does not move: once both buffers have held it there
       // is nothing to compose until the mode changes.
-      platform::SleepMs(kStillWaitMs);
+      m_animationWake.WaitFor(kSleepLook);
       continue;
     }
     if (mode != 3) finalsHanded = 0;
@@ -98,9 +101,9 @@ void SetupDlg::AnimationThreadBody() {
         ComposeStillPicture(frame);
         break;
     }
-    // The paint thread takes a frame every 10 ms; waiting in steps of 2 ms
-    // keeps the animation in step without spinning.
-    while (!State().closing.load() && !m_backBuffers->CanWrite()) platform::SleepMs(kBufferWaitMs);
+    // The paint thread takes a frame every 10 ms and wakes this thread when
+    // it does; on the other pages nobody takes one and this thread sleeps.
+    while (!State().closing.load() && !m_backBuffers->CanWrite()) m_animationWake.WaitFor(kSleepLook);
     if (State().closing.load()) break;
     m_backBuffers->Put(m_animationFrame.data());
     m_framesHanded.fetch_add(1);

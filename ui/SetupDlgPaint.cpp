@@ -16,6 +16,7 @@ void SetupDlg::OnPaint() {
   CommonDlg::OnPaint();
   std::lock_guard lock(m_paintMutex);
   if (m_window == nullptr || !m_window->IsAlive()) return;
+  m_framesComposed.fetch_add(1);
   m_statusText.clear();
   switch (State().eInstall.load()) {
     case 0:

@@ -67,7 +67,7 @@ class SetupPaintTest : public ::testing::Test {
     DownloadSpeedMeter().Reset();
   }
   ~SetupPaintTest() override {
-    if (dialog) dialog->StopAnimationThread();
+    if (dialog) dialog->StopAnimationThread();  // ends the paint thread too (closing)
     if (window != nullptr && window->IsAlive()) {
       window->Destroy();
       system.ProcessPending();
@@ -76,9 +76,9 @@ class SetupPaintTest : public ::testing::Test {
     platform::SetTickSource(nullptr);
   }
 
-  void Open() {
+  void Open(bool paintThread = false) {
     dialog = std::make_unique<SetupDlg>();
-    dialog->SetPaintThreadEnabled(false);
+    dialog->SetPaintThreadEnabled(paintThread);
     platform::DialogSpec spec;
     spec.clientSize = {W, H};
     window = static_cast<HeadlessWindow*>(system.CreateModeless(*dialog, spec));
@@ -486,6 +486,51 @@ TEST_F(SetupPaintTest, AnimationThreadWaitsWithBothBuffersFullAndResumes) {
   dialog->OnPaint();
   ASSERT_TRUE(waitFor([&] { return dialog->AnimationFramesHanded() >= 5; }));
   dialog->StopAnimationThread();
+}
+
+// On a page where nothing moves the paint thread composes nothing; a change
+// (the pointer over the button, a progress value) brings one frame, which
+// shows it.
+TEST_F(SetupPaintTest, StillPageComposesOnlyWhenSomethingChanges) {
+  platform::ScaledClock fast(100);
+  platform::ScopedProgramClock clock(fast);
+  Open(/*paintThread=*/true);
+  window->KillTimer(kCountdownTimerId);
+  dialog->State().installOk = 1;
+  dialog->UpdateCtrlStatus(kViewDone);
+  dialog->SetInstallState(kStageDone);
+  auto waitFor = [](auto condition) {
+    for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+  };
+  // Let the frames the set-up asked for come and go.
+  std::uint64_t settled = dialog->FramesComposed();
+  for (int quiet = 0; quiet < 5;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t now = dialog->FramesComposed();
+    quiet = now == settled ? quiet + 1 : 0;
+    settled = now;
+  }
+  const platform::Canvas still = window->Snapshot();
+
+  // 10 s of the program clock (at 50 ms a frame that was 200 frames before).
+  platform::SleepMs(10000);
+  EXPECT_EQ(dialog->FramesComposed(), settled);
+
+  const CommonRect r = dialog->Controls().mainButton->GetBounds();
+  const platform::Rect button{r.left, r.top, r.left + r.width, r.top + r.height};
+  window->InjectMouseMove({r.left + r.width / 2, r.top + r.height / 2});
+  system.ProcessPending();
+  ASSERT_TRUE(waitFor([&] { return dialog->FramesComposed() >= settled + 1; }));
+  platform::SleepMs(10000);
+  EXPECT_EQ(dialog->FramesComposed(), settled + 1);
+  EXPECT_GT(RegionDifferences(still, window->Snapshot(), button), 0) << "the hover colour is shown";
+
+  dialog->State().installProgress = 500;
+  dialog->OnProgress();
+  ASSERT_TRUE(waitFor([&] { return dialog->FramesComposed() >= settled + 2; }));
+  platform::SleepMs(10000);
+  EXPECT_EQ(dialog->FramesComposed(), settled + 2);
 }
 
 TEST_F(SetupPaintTest, InstallPercentageShowsTenthsTruncated) {
