@@ -27,6 +27,7 @@
 #include "ui/ProgressRing.h"
 #include "ui/SetupDlg.h"
 #include "ui/SpeedMeter.h"
+#include "ui/WakeSignal.h"
 
 namespace orvane {
 namespace {
@@ -488,6 +489,21 @@ TEST_F(SetupPaintTest, AnimationThreadWaitsWithBothBuffersFullAndResumes) {
   dialog->StopAnimationThread();
 }
 
+// A wake-up given while nobody sleeps is kept for the next sleep, and taken once.
+TEST(WakeSignal, KeepsAWakeUpGivenBeforeTheSleepAndTakesItOnce) {
+  using std::chrono::milliseconds;
+  WakeSignal wake;
+  EXPECT_FALSE(wake.WaitFor(milliseconds(0)));
+  wake.Notify();
+  wake.Notify();
+  EXPECT_TRUE(wake.WaitFor(milliseconds(0)));
+  EXPECT_FALSE(wake.WaitFor(milliseconds(0)));
+  EXPECT_EQ(wake.Notified(), 2u);
+  std::thread giver([&] { wake.Notify(); });
+  EXPECT_TRUE(wake.WaitFor(std::chrono::seconds(20)));  // an upper bound only: the giver ends it
+  giver.join();
+}
+
 // On a page where nothing moves the paint thread composes nothing; a change
 // (the pointer over the button, a progress value) brings one frame, which
 // shows it.
@@ -506,7 +522,7 @@ TEST_F(SetupPaintTest, StillPageComposesOnlyWhenSomethingChanges) {
   // Let the frames the set-up asked for come and go.
   std::uint64_t settled = dialog->FramesComposed();
   for (int quiet = 0; quiet < 5;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::uint64_t now = dialog->FramesComposed();
     quiet = now == settled ? quiet + 1 : 0;
     settled = now;
