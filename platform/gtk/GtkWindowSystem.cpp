@@ -94,12 +94,10 @@ std::optional<std::string> RunFolderChooser(GtkWindow* parent, const std::string
 }  // namespace
 
 std::unique_ptr<GtkWindowSystem> GtkWindowSystem::Open() {
-  // X11 first: a Wayland client cannot place its own window.
-  gdk_set_allowed_backends("x11");
-  if (!gtk_init_check(nullptr, nullptr)) {
-    gdk_set_allowed_backends("*");
-    if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  }
+  // X11 first (a Wayland client cannot place its own window), then any other.
+  // One call: GDK keeps the text it is given and never frees an earlier one.
+  gdk_set_allowed_backends("x11,*");
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
   gtk_thread::SetCurrent();
   return std::unique_ptr<GtkWindowSystem>(new GtkWindowSystem());
 }
