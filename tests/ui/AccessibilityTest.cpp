@@ -15,6 +15,7 @@
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/HeadlessSetupTest.h"
 #include "tests/ui/OfflineSetup.h"
 #include "ui/SetupDlg.h"
 
@@ -35,31 +36,8 @@ std::string Describe(const std::vector<AccessibleItem>& items) {
   return out;
 }
 
-class AccessibilityTest : public ::testing::Test {
+class AccessibilityTest : public test::HeadlessSetupTest {
  protected:
-  ~AccessibilityTest() override {
-    if (window != nullptr && window->IsAlive()) {
-      window->Destroy();
-      system.ProcessPending();
-    }
-    dialog.reset();
-    MutableStartupSettings() = saved;
-  }
-
-  HeadlessWindow& Open(int runMode = 0) {
-    home.SetEnv("LC_ALL", "en_US.UTF-8");
-    MutableStartupSettings().silent = 0;
-    MutableStartupSettings().runMode = runMode;
-    dialog = std::make_unique<SetupDlg>();
-    dialog->SetPaintThreadEnabled(false);
-    platform::DialogSpec spec;
-    spec.clientSize = {SetupDlg::kDesignWidth, SetupDlg::kDesignHeight};
-    window = static_cast<HeadlessWindow*>(system.CreateModeless(*dialog, spec));
-    EXPECT_NE(window, nullptr);
-    system.ProcessPending();
-    return *window;
-  }
-
   // The item a screen reader finds by role and name, after a frame.
   std::optional<AccessibleItem> Find(AccessibleRole role, const std::string& name) {
     dialog->OnPaint();
@@ -73,17 +51,6 @@ class AccessibilityTest : public ::testing::Test {
     system.ProcessPending();
     return done;
   }
-
-  const SetupControls& C() const { return dialog->Controls(); }
-
-  StartupSettings saved = GetStartupSettings();
-  test::TempHome home;
-  test::OfflineSetup offline{home};
-  test::LogCapture log;
-  platform::HeadlessWindowSystem system;
-  platform::ScopedWindowSystem scope{system};
-  std::unique_ptr<SetupDlg> dialog;
-  HeadlessWindow* window = nullptr;
 };
 
 TEST_F(AccessibilityTest, WelcomePageListsItsControlsWithRolesNamesAndStates) {

@@ -15,6 +15,7 @@
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/HeadlessSetupTest.h"
 #include "tests/ui/OfflineSetup.h"
 #include "ui/SetupDlg.h"
 
@@ -24,31 +25,8 @@ namespace {
 using platform::HeadlessWindow;
 namespace vk = platform::vk;
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public test::HeadlessSetupTest {
  protected:
-  ~KeyboardTest() override {
-    if (window != nullptr && window->IsAlive()) {
-      window->Destroy();
-      system.ProcessPending();
-    }
-    dialog.reset();
-    MutableStartupSettings() = saved;
-  }
-
-  HeadlessWindow& Open(int runMode = 0) {
-    home.SetEnv("LC_ALL", "en_US.UTF-8");
-    MutableStartupSettings().silent = 0;
-    MutableStartupSettings().runMode = runMode;
-    dialog = std::make_unique<SetupDlg>();
-    dialog->SetPaintThreadEnabled(false);
-    platform::DialogSpec spec;
-    spec.clientSize = {SetupDlg::kDesignWidth, SetupDlg::kDesignHeight};
-    window = static_cast<HeadlessWindow*>(system.CreateModeless(*dialog, spec));
-    EXPECT_NE(window, nullptr);
-    system.ProcessPending();
-    return *window;
-  }
-
   void Key(int key, bool shift = false) {
     window->InjectKeyDown(key, shift);
     system.ProcessPending();
@@ -61,17 +39,6 @@ class KeyboardTest : public ::testing::Test {
   bool EditFocused() const {
     return static_cast<const platform::HeadlessEditBox*>(window->GetEditBox())->HasFocus();
   }
-
-  const SetupControls& C() const { return dialog->Controls(); }
-
-  StartupSettings saved = GetStartupSettings();
-  test::TempHome home;
-  test::OfflineSetup offline{home};
-  test::LogCapture log;
-  platform::HeadlessWindowSystem system;
-  platform::ScopedWindowSystem scope{system};
-  std::unique_ptr<SetupDlg> dialog;
-  HeadlessWindow* window = nullptr;
 };
 
 TEST_F(KeyboardTest, TabWalksTheWelcomePageInReadingOrderBothWays) {
