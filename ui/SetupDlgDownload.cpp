@@ -75,7 +75,7 @@ void SetupDlg::PaintDownloadProgress() {
   const SetupGeometry& g = m_geometry;
   ComposeProgressRing({m_downloadFrame.data(), W, H}, m_pictures[kPictureLogo], m_pictures[kPictureLogoRing], g.logoX,
                       g.logoY, State().downloadPercent.load());
-  platform::Canvas frame(W, H);
+  platform::Canvas frame(W, H, m_window->Scale());
   frame.LoadPixels(m_downloadFrame.data(), W, H);
 
   const std::shared_ptr<IDownloader> downloader = CurrentDownloader();
@@ -121,7 +121,7 @@ void SetupDlg::PaintFailedView(int textId) {
       m_downloadFrame[static_cast<std::size_t>(g.logoY + y) * W + g.logoX + x] = grey.At(x, y);
     }
   }
-  platform::Canvas frame(W, H);
+  platform::Canvas frame(W, H, m_window->Scale());
   frame.LoadPixels(m_downloadFrame.data(), W, H);
   const platform::Size client = m_window->ClientSize();
   frame.FillSolidRect({0, kBottomBandTop, client.width, kDesignHeight}, kBottomBand);

@@ -48,7 +48,7 @@ void SetupDlg::PaintInstallPage() {
   if (m_displayBuffer.empty()) m_displayBuffer.assign(kFramePixels, kWhite);
   const std::uint32_t* handed = m_backBuffers->Front();
   std::copy(handed, handed + kFramePixels, m_displayBuffer.begin());
-  platform::Canvas frame(W, H);
+  platform::Canvas frame(W, H, m_window->Scale());
   frame.LoadPixels(m_displayBuffer.data(), W, H);
   if (State().animationMode.load() == 1) {
     char text[16];
