@@ -153,7 +153,8 @@ class Canvas {
   // As DrawBitmap, but source pixels of exactly 0xFFFFFF are not copied.
   void DrawBitmapTransparent(const Bitmap& bitmap, int x, int y);
   void DrawBitmapTransparent(const Bitmap& bitmap, const Rect& source, int x, int y);
-  // StretchBlt (nearest pixel) of the bitmap's part `source` onto `target`.
+  // StretchBlt (nearest pixel, chosen for each device pixel) of the bitmap's
+  // part `source` onto `target`.
   void StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& target);
   // Copies the part `source` of another canvas to (x, y); between canvases of
   // different scales the pixels are widened or sampled.

@@ -64,7 +64,10 @@ void SetupDlg::PaintWelcomePage() {
 void SetupDlg::PaintFinishPage() {
   platform::Canvas frame(kDesignWidth, kDesignHeight, m_window->Scale());
   const BMData& background = m_pictures[kPictureBackground];
-  if (background.Width() > 0) {
+  if (background.Handle() != nullptr) {
+    // Drawn as a bitmap, so that a HiDPI frame takes it from its 2x rendering.
+    frame.DrawBitmap(*background.Handle(), 0, 0);
+  } else if (background.Width() > 0) {
     frame.LoadPixels(background.Pixels().data(), background.Width(), background.Height());
   }
   const platform::Size client = m_window->ClientSize();
