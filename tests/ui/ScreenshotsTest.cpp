@@ -79,7 +79,9 @@ class Screenshots : public ::testing::Test {
     out = dir;
     home.SetEnv("LC_ALL", "en_US.UTF-8");
   }
-  void OpenSetup() {
+  // The setup window on a screen of device scale `scale`.
+  void OpenSetup(int scale = 1) {
+    system.SetScale(scale);
     dialog = std::make_unique<SetupDlg>();
     dialog->SetPaintThreadEnabled(false);
     platform::DialogSpec spec;
@@ -93,6 +95,19 @@ class Screenshots : public ::testing::Test {
     dialog->Controls().customToggle->SetVisible(false);
     dialog->Controls().versionLabel->SetVisible(false);
     dialog->UpdateCtrlStatus(kViewWorking);
+  }
+  // The download page at 62 %, on a screen of `scale`, written as `name`.
+  void ShootDownloadPage(int scale, const std::string& name) {
+    platform::SetTickSource(&Tick);
+    DownloadSpeedMeter().Reset();
+    g_tick = 9000;
+    OpenSetup(scale);
+    dialog->SetDownloader(std::make_shared<PartWayDownloader>());
+    PressInstall();
+    dialog->State().downloadPercent = 62;
+    dialog->State().eInstall = 1;
+    dialog->OnPaint();
+    ASSERT_TRUE(window->WriteScreenshotPng(out + "/" + name));
   }
   void TearDown() override {
     if (dialog) dialog->StopAnimationThread();
@@ -114,17 +129,20 @@ class Screenshots : public ::testing::Test {
   HeadlessWindow* window = nullptr;
 };
 
-TEST_F(Screenshots, DownloadPageMidDownload) {
-  platform::SetTickSource(&Tick);
-  DownloadSpeedMeter().Reset();
-  g_tick = 9000;
-  OpenSetup();
-  dialog->SetDownloader(std::make_shared<PartWayDownloader>());
+TEST_F(Screenshots, DownloadPageMidDownload) { ShootDownloadPage(1, "download-en.png"); }
+
+TEST_F(Screenshots, DownloadPageOnAHiDpiScreen) { ShootDownloadPage(2, "download-en@2x.png"); }
+
+// The finish page after a successful install, with its "Open" button.
+TEST_F(Screenshots, FinishPageOnAHiDpiScreen) {
+  OpenSetup(2);
   PressInstall();
-  dialog->State().downloadPercent = 62;
-  dialog->State().eInstall = 1;
+  dialog->State().downloadFinished = true;
+  dialog->State().installOk = 1;
+  dialog->UpdateCtrlStatus(kViewDone);
+  dialog->SetInstallState(2);
   dialog->OnPaint();
-  ASSERT_TRUE(window->WriteScreenshotPng(out + "/download-en.png"));
+  ASSERT_TRUE(window->WriteScreenshotPng(out + "/finish-en@2x.png"));
 }
 
 TEST_F(Screenshots, InstallAnimation) {
