@@ -109,6 +109,28 @@ class Screenshots : public ::testing::Test {
     dialog->OnPaint();
     ASSERT_TRUE(window->WriteScreenshotPng(out + "/" + name));
   }
+  // The message box of a failed free-space check on a screen of `scale`, written as `name`.
+  void ShootMessageBox(int scale, const std::string& name) {
+    system.SetScale(scale);
+    const std::size_t before = system.WindowsCreated();
+    std::thread driver([&] {
+      HeadlessWindow* box = system.WaitForWindow(before, 10000);
+      ASSERT_NE(box, nullptr);
+      for (int i = 0; i < 10000; ++i) {
+        SkinMessageBox* current = CurrentSkinMessageBox();
+        if (current != nullptr && current->FramesPainted() > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(box->Scale(), scale);
+      EXPECT_TRUE(box->WriteScreenshotPng(out + "/" + name));
+      box->InjectKey(HeadlessWindow::Key::kEscape);
+    });
+    RunSkinMessageBox(nullptr, "Lumtar Orvane (x64)",
+                      "There is not enough free space on the drive of the installation folder. "
+                      "Free at least 256 MB or choose another folder.",
+                      "OK");
+    driver.join();
+  }
   void TearDown() override {
     if (dialog) dialog->StopAnimationThread();
     if (window != nullptr && window->IsAlive()) {
@@ -204,25 +226,9 @@ TEST_F(Screenshots, UninstallFailedPage) {
   ASSERT_TRUE(window->WriteScreenshotPng(out + "/uninstall-failed-en.png"));
 }
 
-TEST_F(Screenshots, MessageBox) {
-  const std::size_t before = system.WindowsCreated();
-  std::thread driver([&] {
-    HeadlessWindow* box = system.WaitForWindow(before, 10000);
-    ASSERT_NE(box, nullptr);
-    for (int i = 0; i < 10000; ++i) {
-      SkinMessageBox* current = CurrentSkinMessageBox();
-      if (current != nullptr && current->FramesPainted() > 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(box->WriteScreenshotPng(out + "/message-box-en.png"));
-    box->InjectKey(HeadlessWindow::Key::kEscape);
-  });
-  RunSkinMessageBox(nullptr, "Lumtar Orvane (x64)",
-                    "There is not enough free space on the drive of the installation folder. "
-                    "Free at least 256 MB or choose another folder.",
-                    "OK");
-  driver.join();
-}
+TEST_F(Screenshots, MessageBox) { ShootMessageBox(1, "message-box-en.png"); }
+
+TEST_F(Screenshots, MessageBoxOnAHiDpiScreen) { ShootMessageBox(2, "message-box-en@2x.png"); }
 
 TEST_F(Screenshots, InfoView) {
   platform::SetTickSource(&Tick);
