@@ -131,6 +131,35 @@ class Screenshots : public ::testing::Test {
                       "OK");
     driver.join();
   }
+  // The install animation part-way (42 %), on a screen of `scale`, written as `name`.
+  void ShootInstallAnimation(int scale, const std::string& name) {
+    platform::ScaledClock clock(4);
+    platform::ScopedProgramClock scoped(clock);
+    OpenSetup(scale);
+    PressInstall();
+    dialog->State().downloadFinished = true;
+    dialog->State().eInstall = 1;
+    dialog->State().animationMode = 0;  // the still picture first, as the install starts
+    dialog->StartAnimationThread();
+    for (int i = 0; i < 10000 && dialog->AnimationFramesHanded() < 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    dialog->State().animationMode = 1;
+    // Past the still picture (which starts the progress again from 0).
+    for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 4; ++i) {
+      dialog->OnPaint();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    dialog->State().installProgress = 420;
+    // Take frames until the disc has reached its radius for this progress.
+    for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 320; ++i) {
+      dialog->OnPaint();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    dialog->OnPaint();
+    dialog->StopAnimationThread();
+    ASSERT_TRUE(window->WriteScreenshotPng(out + "/" + name));
+  }
   void TearDown() override {
     if (dialog) dialog->StopAnimationThread();
     if (window != nullptr && window->IsAlive()) {
@@ -167,34 +196,9 @@ TEST_F(Screenshots, FinishPageOnAHiDpiScreen) {
   ASSERT_TRUE(window->WriteScreenshotPng(out + "/finish-en@2x.png"));
 }
 
-TEST_F(Screenshots, InstallAnimation) {
-  platform::ScaledClock clock(4);
-  platform::ScopedProgramClock scoped(clock);
-  OpenSetup();
-  PressInstall();
-  dialog->State().downloadFinished = true;
-  dialog->State().eInstall = 1;
-  dialog->State().animationMode = 0;  // the still picture first, as the install starts
-  dialog->StartAnimationThread();
-  for (int i = 0; i < 10000 && dialog->AnimationFramesHanded() < 1; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  dialog->State().animationMode = 1;
-  // Past the still picture (which starts the progress again from 0).
-  for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 4; ++i) {
-    dialog->OnPaint();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  dialog->State().installProgress = 420;
-  // Take frames until the disc has reached its radius for this progress.
-  for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 320; ++i) {
-    dialog->OnPaint();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  dialog->OnPaint();
-  dialog->StopAnimationThread();
-  ASSERT_TRUE(window->WriteScreenshotPng(out + "/install-en.png"));
-}
+TEST_F(Screenshots, InstallAnimation) { ShootInstallAnimation(1, "install-en.png"); }
+
+TEST_F(Screenshots, InstallAnimationOnAHiDpiScreen) { ShootInstallAnimation(2, "install-en@2x.png"); }
 
 // The view after a failed installation: the failure text, "Try Again" and the close button.
 TEST_F(Screenshots, InstallFailedView) {

@@ -375,6 +375,33 @@ struct ScaledPage {
   std::function<void(SetupDlg&)> show;
 };
 
+// How a W × H picture at scale 2 (`two`, device pixels, `stride` words a row)
+// compares with the same picture at scale 1 (`one`, by logical pixel).
+struct ScaleComparison {
+  int differing = 0;  // logical pixels whose 2 × 2 mean is off the 1x pixel by more than 64 in a channel
+  int detailed = 0;   // logical pixels whose four device pixels are not all alike
+};
+
+ScaleComparison CompareScales(const std::function<std::uint32_t(int, int)>& one, const std::uint32_t* two,
+                              int stride) {
+  ScaleComparison result;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const std::uint32_t square[4] = {two[2 * y * stride + 2 * x], two[2 * y * stride + 2 * x + 1],
+                                       two[(2 * y + 1) * stride + 2 * x], two[(2 * y + 1) * stride + 2 * x + 1]};
+      int worst = 0;
+      for (int shift : {0, 8, 16}) {
+        int sum = 0;
+        for (std::uint32_t q : square) sum += (q >> shift) & 0xFF;
+        worst = std::max(worst, std::abs(sum / 4 - static_cast<int>((one(x, y) >> shift) & 0xFF)));
+      }
+      result.differing += worst > 64;
+      result.detailed += ((square[0] ^ square[1]) | (square[0] ^ square[2]) | (square[0] ^ square[3])) & 0xFFFFFF ? 1 : 0;
+    }
+  }
+  return result;
+}
+
 // The page `show` leads to, painted on a headless screen of `scale`.
 platform::Canvas PaintAtScale(HeadlessWindowSystem& system, const ScaledPage& page, int scale) {
   system.SetScale(scale);
@@ -421,28 +448,12 @@ TEST_F(SetupPaintTest, PagesAtScaleTwoAreTheOneTimesPagesAtDevicePixels) {
     ASSERT_EQ(one.Scale(), 1);
     ASSERT_EQ(two.Scale(), 2);
     ASSERT_EQ(two.Bounds(), one.Bounds());
-    const std::uint32_t* p = two.Pixels();
-    const int stride = two.Stride();
-    int differing = 0;
-    int detailed = 0;
-    for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) {
-        const std::uint32_t square[4] = {p[2 * y * stride + 2 * x], p[2 * y * stride + 2 * x + 1],
-                                         p[(2 * y + 1) * stride + 2 * x], p[(2 * y + 1) * stride + 2 * x + 1]};
-        int worst = 0;
-        for (int shift : {0, 8, 16}) {
-          int sum = 0;
-          for (std::uint32_t q : square) sum += (q >> shift) & 0xFF;
-          worst = std::max(worst, std::abs(sum / 4 - static_cast<int>((one.Pixel(x, y) >> shift) & 0xFF)));
-        }
-        differing += worst > 64;
-        detailed += ((square[0] ^ square[1]) | (square[0] ^ square[2]) | (square[0] ^ square[3])) & 0xFFFFFF ? 1 : 0;
-      }
-    }
-    EXPECT_LT(differing, W * H / 500) << differing << " of " << W * H << " pixels differ";
-    EXPECT_GT(detailed, 1000);
-    RecordProperty(std::string(page.name) + "_differing", differing);
-    RecordProperty(std::string(page.name) + "_detailed", detailed);
+    const ScaleComparison c =
+        CompareScales([&](int x, int y) { return one.Pixel(x, y); }, two.Pixels(), two.Stride());
+    EXPECT_LT(c.differing, W * H / 500) << c.differing << " of " << W * H << " pixels differ";
+    EXPECT_GT(c.detailed, 1000);
+    RecordProperty(std::string(page.name) + "_differing", c.differing);
+    RecordProperty(std::string(page.name) + "_detailed", c.detailed);
   }
 }
 
@@ -462,6 +473,27 @@ struct AnimationFixture {
   void Frame(std::uint32_t now, int progress) { animation->ComposeWorkingFrame({pixels.data(), W, H}, now, progress); }
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * W + x]; }
 };
+
+// Composed at scale 2 for the same ticks and progress, the working frames are
+// the 1x frames at device pixels: the same ripples and disc, the logo and the
+// uncovered background from their 2x renderings.
+TEST(InstallAnimation, ScaleTwoComposesTheSameFramesAtDevicePixels) {
+  AnimationFixture f;
+  const SetupGeometry geometry = SetupGeometry::Compute(W, H, 255, 255);
+  InstallAnimation two(W, H, geometry, f.logo, f.background, 2);
+  std::vector<std::uint32_t> device(static_cast<std::size_t>(W) * H * 4);
+  for (int progress : {0, 300}) {
+    SCOPED_TRACE("progress " + std::to_string(progress));
+    for (std::uint32_t now = 1000; now < 1000 + 150 * 16; now += 16) {
+      f.Frame(now, progress);
+      two.ComposeWorkingFrame({device.data(), 2 * W, 2 * H}, now, progress);
+    }
+    EXPECT_EQ(two.RevealRadius(), f.animation->RevealRadius());
+    const ScaleComparison c = CompareScales([&](int x, int y) { return f.At(x, y); }, device.data(), 2 * W);
+    EXPECT_LT(c.differing, W * H / 500) << c.differing << " of " << W * H << " pixels differ";
+    EXPECT_GT(c.detailed, 1000);
+  }
+}
 
 TEST(InstallAnimation, GeometryOfTheWindow) {
   const SetupGeometry g = SetupGeometry::Compute(W, H, 255, 255);
