@@ -49,7 +49,8 @@ function(orvane_embed_resources target root)
 endfunction()
 
 # Renders the art sources of `art_dir` to PNG below `out_root` with rsvg-convert:
-#   <id>.svg       -> bitmap/<id>.png, flattened onto white (bitmaps are opaque)
+#   <id>.svg       -> bitmap/<id>.png, flattened onto white (bitmaps are opaque),
+#                     and bitmap2x/<id>.png at twice the size for HiDPI screens
 #   icon-<id>.svg  -> icon/<id>.png, keeping its transparency
 #   lib-*.svg      -> not rendered; shared parts the others reference
 # Sets `out_var` to the PNG paths; every PNG depends on its source and on the
@@ -80,6 +81,16 @@ function(orvane_render_art out_var art_dir out_root)
       COMMENT "Rendering ${type} ${id}"
       VERBATIM)
     list(APPEND pngs ${png})
+    if(type STREQUAL "bitmap")
+      set(png2x ${out_root}/bitmap2x/${id}.png)
+      add_custom_command(OUTPUT ${png2x}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${out_root}/bitmap2x
+        COMMAND ${RSVG_CONVERT} ${background} --zoom=2 -o ${png2x} ${svg}
+        DEPENDS ${svg} ${shared}
+        COMMENT "Rendering bitmap ${id} at 2x"
+        VERBATIM)
+      list(APPEND pngs ${png2x})
+    endif()
   endforeach()
   set(${out_var} ${pngs} PARENT_SCOPE)
 endfunction()

@@ -4,6 +4,12 @@
 // Save/Restore push and pop. Frames are composed into a canvas on any thread and
 // handed to a window (Window::Present). One canvas is used by one thread at a
 // time; different canvases may be drawn on different threads at once.
+//
+// A canvas has a device scale (1, or 2 for a HiDPI screen): its sizes, rectangles
+// and drawing calls are in logical pixels, while its buffer holds scale × scale
+// device pixels for each of them. Text is laid out in logical pixels and
+// rendered at device pixels; bitmaps with a 2× twin (platform/Bitmap.h) are
+// drawn from the twin; other pictures have each pixel widened to a square.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,7 +94,8 @@ class Canvas {
  public:
   // A canvas of width × height pixels, all 0 (black), as a new bitmap is.
   // Sizes below 1 make an empty canvas on which every operation does nothing.
-  Canvas(int width, int height);
+  // `scale` is the device scale, 1 or 2 (other values are taken as 1).
+  Canvas(int width, int height, int scale = 1);
   ~Canvas();
   // Moving leaves the source a valid canvas (empty after construction, the
   // target's old pixels after assignment).
@@ -101,8 +108,10 @@ class Canvas {
   int Height() const;
   bool Empty() const;
   Rect Bounds() const { return {0, 0, Width(), Height()}; }
+  int Scale() const;
 
-  // Direct pixel access for picture composition: Stride() words per row.
+  // Direct pixel access for picture composition: the buffer of device pixels,
+  // Width() × Scale() by Height() × Scale(), Stride() words per row.
   // The top byte of a word is not defined after cairo drew into it; Pixel()
   // and the copies below clear it. Call MarkDirty() after writing pixels
   // directly, before the next drawing call or copy.
@@ -110,12 +119,14 @@ class Canvas {
   const std::uint32_t* Pixels() const;
   int Stride() const;
   void MarkDirty();
-  // The pixel at (x, y) as 0x00RRGGBB; 0 outside the canvas.
+  // The pixel at logical (x, y) as 0x00RRGGBB (the top-left device pixel of
+  // its square); 0 outside the canvas.
   std::uint32_t Pixel(int x, int y) const;
-  // Sets one pixel, not clipped by the clip state (direct access).
+  // Sets one logical pixel, not clipped by the clip state (direct access).
   void SetPixel(int x, int y, std::uint32_t rgb);
-  // Takes width × height pixels (0x00RRGGBB, rows top-down) into the top-left
-  // corner, as SetBitmapBits; the part outside the canvas is dropped.
+  // Takes width × height pixels (0x00RRGGBB, rows top-down, one per logical
+  // pixel) into the top-left corner, as SetBitmapBits; the part outside the
+  // canvas is dropped.
   void LoadPixels(const std::uint32_t* pixels, int width, int height);
 
   // State: clip rectangle, font, text colour. Save pushes a copy; Restore pops.
@@ -142,13 +153,16 @@ class Canvas {
   // As DrawBitmap, but source pixels of exactly 0xFFFFFF are not copied.
   void DrawBitmapTransparent(const Bitmap& bitmap, int x, int y);
   void DrawBitmapTransparent(const Bitmap& bitmap, const Rect& source, int x, int y);
-  // StretchBlt (nearest pixel) of the bitmap's part `source` onto `target`.
+  // StretchBlt (nearest pixel, chosen for each device pixel) of the bitmap's
+  // part `source` onto `target`.
   void StretchBitmap(const Bitmap& bitmap, const Rect& source, const Rect& target);
-  // Copies the part `source` of another canvas to (x, y).
+  // Copies the part `source` of another canvas to (x, y); between canvases of
+  // different scales the pixels are widened or sampled.
   void DrawCanvas(const Canvas& other, const Rect& source, int x, int y);
   // The smallest rectangle within `area` (both canvases' coordinates) that
   // holds every pixel in which this canvas and `other` differ; empty when
-  // they agree there. Parts outside either canvas count as differing.
+  // they agree there. Parts outside either canvas count as differing, and so
+  // does all of `area` when the two scales differ.
   Rect ChangedArea(const Canvas& other, const Rect& area) const;
 
   // DrawTextW with the current font and text colour, background transparent:
@@ -158,7 +172,7 @@ class Canvas {
   // does. A '&' marks the next character unless kNoPrefix is set ("&&" is '&').
   int DrawText(std::string_view text, Rect& rect, unsigned format);
 
-  // Writes the canvas as an RGB PNG file; false on any error.
+  // Writes the canvas as an RGB PNG file of its device pixels; false on any error.
   bool WritePng(const std::string& path) const;
 
  private:

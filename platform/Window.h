@@ -191,6 +191,11 @@ class Window {
   // --- screen
   // LOGPIXELSX of the window's screen.
   virtual int GetDpi() const = 0;
+  // Device pixels per logical pixel of the window's screen (1, or 2 on a
+  // HiDPI screen): the scale at which frames for it are best composed
+  // (Canvas(width, height, Scale())). Any thread; it may change while the
+  // window lives, and the window then asks for a new frame.
+  virtual int Scale() const { return 1; }
 
   // --- the edit box child: created on the first call (hidden, enabled, empty,
   // at `rect`), the same box afterwards; `id` is the command id of its

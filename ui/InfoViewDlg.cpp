@@ -178,7 +178,7 @@ int InfoViewDlg::ButtonAt(platform::Point point) const {
 void InfoViewDlg::OnPaint() {
   if (m_window == nullptr) return;
   const platform::Size size = m_window->ClientSize();
-  platform::Canvas frame(size.width, size.height);
+  platform::Canvas frame(size.width, size.height, m_window->Scale());
   frame.Clear(kFaceColor.ToPixel());
   frame.SetFont(CreateUiFont(8, FontUnit::Points, "MS Shell Dlg"));
   frame.SetTextColor(kTextColor);

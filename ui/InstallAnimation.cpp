@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Bitmap.h"
+
 namespace orvane {
 namespace {
 
@@ -10,7 +12,40 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kRippleGrey = 0x999999;
 constexpr double kInnerBlend = 0.95;  // the last blend, inside the youngest ripple
 
+// A picture read by device pixel at a scale: its 2x twin 1:1, or its own
+// pixels widened.
+struct ScaledPicture {
+  const BMData& base;
+  const platform::Bitmap* twin;
+  int scale;
+  ScaledPicture(const BMData& picture, int s)
+      : base(picture),
+        twin(s > 1 && picture.Handle() != nullptr && picture.Handle()->resourceId != 0
+                 ? platform::LoadBitmapTwin(picture.Handle()->resourceId, s)
+                 : nullptr),
+        scale(s) {}
+  int Width() const { return base.Width() * scale; }
+  int Height() const { return base.Height() * scale; }
+  std::uint32_t At(int x, int y) const { return twin ? twin->At(x, y) : base.At(x / scale, y / scale); }
+};
+
 }  // namespace
+
+void CopyPictureSkipping(const PixelFrame& frame, const BMData& picture, int left, int top, std::uint32_t skip,
+                         int scale) {
+  const ScaledPicture scaled(picture, scale);
+  left *= scale;
+  top *= scale;
+  for (int y = 0; y < scaled.Height(); ++y) {
+    const int ty = top + y;
+    if (ty < 0 || ty >= frame.height) continue;
+    for (int x = 0; x < scaled.Width(); ++x) {
+      const int tx = left + x;
+      const std::uint32_t pixel = scaled.At(x, y) & 0x00FFFFFF;
+      if (tx >= 0 && tx < frame.width && pixel != skip) frame.pixels[static_cast<std::size_t>(ty) * frame.width + tx] = pixel;
+    }
+  }
+}
 
 std::uint32_t BlendPixel(std::uint32_t a, std::uint32_t b, double t) {
   std::uint32_t out = 0;
@@ -23,21 +58,23 @@ std::uint32_t BlendPixel(std::uint32_t a, std::uint32_t b, double t) {
 }
 
 InstallAnimation::InstallAnimation(int width, int height, const SetupGeometry& geometry, const BMData& installLogo,
-                                   const BMData& background)
-    : m_width(width),
-      m_height(height),
+                                   const BMData& background, int scale)
+    : m_scale(scale == 2 ? 2 : 1),
+      m_width(width * m_scale),
+      m_height(height * m_scale),
       m_geometry(geometry),
       m_installLogo(installLogo),
       m_background(background),
-      m_distanceMap(static_cast<std::size_t>(width) * height),
+      m_distanceMap(static_cast<std::size_t>(m_width) * m_height),
       m_rampIndex(m_distanceMap.size()),
       m_ramp(kRampSize, kWhite) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const double dx = x - geometry.centerX;
-      const double dy = y - geometry.centerY;
+  const double s = m_scale;
+  for (int y = 0; y < m_height; ++y) {
+    for (int x = 0; x < m_width; ++x) {
+      const double dx = (x - geometry.centerX * m_scale) / s;
+      const double dy = (y - geometry.centerY * m_scale) / s;
       const double d = std::sqrt(dx * dx + dy * dy);
-      const std::size_t i = static_cast<std::size_t>(y) * width + x;
+      const std::size_t i = static_cast<std::size_t>(y) * m_width + x;
       m_distanceMap[i] = d;
       m_rampIndex[i] = static_cast<std::uint16_t>(std::min(static_cast<int>(d), kRampSize - 1));
     }
@@ -99,38 +136,30 @@ void InstallAnimation::ShadeRipples(const PixelFrame& frame) const {
 }
 
 void InstallAnimation::DrawLogo(const PixelFrame& frame) const {
-  const BMData& logo = m_installLogo;
-  for (int y = 0; y < logo.Height(); ++y) {
-    const int ty = m_geometry.logoY + y;
-    if (ty < 0 || ty >= frame.height) continue;
-    for (int x = 0; x < logo.Width(); ++x) {
-      const int tx = m_geometry.logoX + x;
-      const std::uint32_t pixel = logo.At(x, y) & 0x00FFFFFF;
-      if (tx >= 0 && tx < frame.width && pixel != kWhite) {
-        frame.pixels[static_cast<std::size_t>(ty) * frame.width + tx] = pixel;
-      }
-    }
-  }
+  CopyPictureSkipping(frame, m_installLogo, m_geometry.logoX, m_geometry.logoY, kWhite, m_scale);
 }
 
 void InstallAnimation::RevealBackground(const PixelFrame& frame) {
   if (m_backgroundCopy.empty()) {
     m_backgroundCopy.assign(static_cast<std::size_t>(m_width) * m_height, kWhite);
-    const int rows = std::min(m_height, m_background.Height());
-    const int columns = std::min(m_width, m_background.Width());
+    const ScaledPicture background(m_background, m_scale);
+    const int rows = std::min(m_height, background.Height());
+    const int columns = std::min(m_width, background.Width());
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < columns; ++x) {
-        m_backgroundCopy[static_cast<std::size_t>(y) * m_width + x] = m_background.At(x, y) & 0x00FFFFFF;
+        m_backgroundCopy[static_cast<std::size_t>(y) * m_width + x] = background.At(x, y) & 0x00FFFFFF;
       }
     }
   }
+  // The disc's square in device pixels (radius and centre are logical).
+  const int s = m_scale;
   const int r = m_revealRadius;
   const int cx = m_geometry.centerX;
   const int cy = m_geometry.centerY;
-  const int y0 = std::max(cy - r, 0);
-  const int y1 = std::min({cy + r, m_height - 1, frame.height - 1});
-  const int x0 = std::max(cx - r, 0);
-  const int x1 = std::min({cx + r, m_width - 1, frame.width - 1});
+  const int y0 = std::max((cy - r) * s, 0);
+  const int y1 = std::min({(cy + r) * s + s - 1, m_height - 1, frame.height - 1});
+  const int x0 = std::max((cx - r) * s, 0);
+  const int x1 = std::min({(cx + r) * s + s - 1, m_width - 1, frame.width - 1});
   for (int y = y0; y <= y1; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * m_width;
     std::uint32_t* out = frame.pixels + static_cast<std::size_t>(y) * frame.width;

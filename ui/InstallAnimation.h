@@ -4,7 +4,9 @@
 // one pixel per frame up to a radius that follows the install progress,
 // uncovers the finished look. One frame per call; the square roots are taken
 // once (distance map) and each frame's shading is reduced to a 1024-entry ramp,
-// so a pixel costs one table lookup.
+// so a pixel costs one table lookup. On a HiDPI screen the frames are composed
+// at device scale 2: geometry, radii and distances stay in logical pixels, the
+// pictures come from their 2x renderings.
 //
 // Threads: owned by the setup window, used by its animation thread only (and
 // by tests and the frame benchmark on their own thread).
@@ -35,10 +37,13 @@ class InstallAnimation {
 
   // `installLogo` is drawn over the ripples until the disc covers the logo;
   // `background` is what the disc uncovers. Both are kept by reference.
+  // `width` and `height` are logical; frames have `scale` (1 or 2) device
+  // pixels per logical pixel each way.
   InstallAnimation(int width, int height, const SetupGeometry& geometry, const BMData& installLogo,
-                   const BMData& background);
+                   const BMData& background, int scale = 1);
 
-  // Composes one working frame at tick `now` for `installProgress` (0 to 1000).
+  // Composes one working frame (width × scale by height × scale pixels) at
+  // tick `now` for `installProgress` (0 to 1000).
   void ComposeWorkingFrame(const PixelFrame& frame, std::uint32_t now, int installProgress);
 
   // The disc's radius of the last frame; ResetReveal starts it again from 0.
@@ -46,7 +51,7 @@ class InstallAnimation {
   void ResetReveal() { m_revealRadius = 0; }
   const std::deque<Ripple>& Ripples() const { return m_ripples; }
   const std::vector<std::uint32_t>& Ramp() const { return m_ramp; }
-  // Distance of (x, y) from the centre, as the map holds it.
+  // Distance of device pixel (x, y) from the centre, in logical pixels, as the map holds it.
   double Distance(int x, int y) const { return m_distanceMap[static_cast<std::size_t>(y) * m_width + x]; }
 
  private:
@@ -56,7 +61,8 @@ class InstallAnimation {
   void DrawLogo(const PixelFrame& frame) const;
   void RevealBackground(const PixelFrame& frame);
 
-  int m_width;
+  int m_scale;
+  int m_width;   // device pixels
   int m_height;
   SetupGeometry m_geometry;
   const BMData& m_installLogo;
@@ -68,6 +74,12 @@ class InstallAnimation {
   std::deque<Ripple> m_ripples;             // oldest first
   int m_revealRadius = 0;
 };
+
+// Copies the picture's pixels other than `skip` to logical (left, top) of a
+// frame of `scale` device pixels per logical pixel: from the picture's 2x
+// rendering at scale 2 where it has one, else each pixel widened.
+void CopyPictureSkipping(const PixelFrame& frame, const BMData& picture, int left, int top, std::uint32_t skip,
+                         int scale = 1);
 
 // blend(a, b, t) = (1 − t) × b + t × a per channel, truncated.
 std::uint32_t BlendPixel(std::uint32_t a, std::uint32_t b, double t);

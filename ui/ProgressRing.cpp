@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -44,45 +45,79 @@ Turn TurnOf(int steps) {
   return {std::sin(a), std::cos(a)};
 }
 
-}  // namespace
+// One piece of the picture: the part [x0, x1) × [y0, y1) of the logo or of the
+// ring picture, copied whole or without its white pixels.
+struct Piece {
+  bool ring = false;
+  int x0 = 0;
+  int x1 = 0;
+  int y0 = 0;
+  int y1 = 0;
+  bool skipWhite = false;
+};
 
-void ComposeProgressRing(const PixelFrame& frame, const BMData& logo, const BMData& ring, int logoX, int logoY,
-                         int percent) {
-  std::fill(frame.pixels, frame.pixels + static_cast<std::size_t>(frame.width) * frame.height, kWhite);
+// The pieces that make the picture at `percent`, in drawing order.
+std::vector<Piece> PiecesAt(int percent) {
   constexpr int half = 255 / 2 + 1;  // 128
   constexpr float halfF = static_cast<float>(half);
+  constexpr int whole = 2 * half;
   const int p = percent;
-  auto copy = [&](const BMData& picture, int x0, int x1, int y0, int y1, bool skipWhite = false) {
-    CopyPiece(frame, picture, logoX, logoY, x0, x1, y0, y1, skipWhite);
-  };
-  const int whole = 2 * half;
-  copy(p < 50 ? logo : ring, 0, whole, 0, whole, true);
+  std::vector<Piece> pieces{{p >= 50, 0, whole, 0, whole, true}};
   const int quarter = p / 25;
   if (quarter == 0) {
     const Turn t = TurnOf(p);
     const int sw = static_cast<int>(t.s * halfF);
     const int ch = static_cast<int>(halfF - t.c * halfF);
-    copy(ring, half - sw, half, 2 * half - 1 - ch, 2 * half - 1);
+    pieces.push_back({true, half - sw, half, 2 * half - 1 - ch, 2 * half - 1});
   } else if (quarter == 1) {
-    copy(ring, 0, half, half - 1, 2 * half - 1);
+    pieces.push_back({true, 0, half, half - 1, 2 * half - 1});
     const Turn t = TurnOf(p - 25);
     const int sh = static_cast<int>(t.s * halfF);
     const int cw = static_cast<int>(halfF - t.c * halfF);
-    copy(ring, 0, cw, half - 1 - sh, half - 1);
+    pieces.push_back({true, 0, cw, half - 1 - sh, half - 1});
   } else if (quarter == 2) {
-    copy(logo, half, 2 * half, half - 1, 2 * half - 1);
+    pieces.push_back({false, half, 2 * half, half - 1, 2 * half - 1});
     const Turn t = TurnOf(75 - p);
     const int sh = static_cast<int>(t.s * halfF);
     const int cw = static_cast<int>(halfF - t.c * halfF);
-    copy(logo, 2 * half - cw, 2 * half, half - sh, half);
+    pieces.push_back({false, 2 * half - cw, 2 * half, half - sh, half});
   } else if (quarter == 3) {
     const Turn t = TurnOf(100 - p);
     const int sw = static_cast<int>(t.s * halfF);
     const int ch = static_cast<int>(halfF - t.c * halfF);
-    copy(logo, half, half + sw, 2 * half - 1 - ch, 2 * half - 1);
+    pieces.push_back({false, half, half + sw, 2 * half - 1 - ch, 2 * half - 1});
   } else {
-    copy(ring, 0, whole, 0, whole, true);
+    pieces.push_back({true, 0, whole, 0, whole, true});
   }
+  return pieces;
+}
+
+}  // namespace
+
+void ComposeProgressRing(const PixelFrame& frame, const BMData& logo, const BMData& ring, int logoX, int logoY,
+                         int percent) {
+  std::fill(frame.pixels, frame.pixels + static_cast<std::size_t>(frame.width) * frame.height, kWhite);
+  for (const Piece& piece : PiecesAt(percent)) {
+    CopyPiece(frame, piece.ring ? ring : logo, logoX, logoY, piece.x0, piece.x1, piece.y0, piece.y1, piece.skipWhite);
+  }
+}
+
+void DrawProgressRing(platform::Canvas& canvas, const BMData& logo, const BMData& ring, int logoX, int logoY,
+                      int percent) {
+  canvas.Clear(kWhite);
+  canvas.Save();
+  canvas.ClipRect(canvas.Bounds());
+  for (const Piece& piece : PiecesAt(percent)) {
+    const platform::Bitmap* picture = (piece.ring ? ring : logo).Handle();
+    if (picture == nullptr) continue;
+    const platform::Rect source{piece.x0, piece.y0, piece.x1, piece.y1};
+    if (piece.skipWhite) {
+      canvas.DrawBitmapTransparent(*picture, source, logoX + piece.x0, logoY + piece.y0);
+    } else {
+      canvas.DrawBitmap(*picture, source, logoX + piece.x0, logoY + piece.y0);
+    }
+  }
+  canvas.Restore();
 }
 
 }  // namespace orvane

@@ -5,6 +5,8 @@
 // frame buffer on the paint thread (and by the frame benchmark).
 #include <cstdint>
 
+#include "platform/Canvas.h"
+
 #include "ui/BMData.h"
 
 namespace orvane {
@@ -24,5 +26,11 @@ struct PixelFrame {
 // reached. A missing picture (size 0) contributes nothing.
 void ComposeProgressRing(const PixelFrame& frame, const BMData& logo, const BMData& ring, int logoX, int logoY,
                          int percent);
+
+// The same picture drawn on `canvas` (which it first fills with white) from
+// the pictures' bitmaps, so that a canvas at scale 2 takes them from their 2x
+// renderings. At scale 1 the pixels are those ComposeProgressRing writes.
+void DrawProgressRing(platform::Canvas& canvas, const BMData& logo, const BMData& ring, int logoX, int logoY,
+                      int percent);
 
 }  // namespace orvane

@@ -286,6 +286,8 @@ class SetupDlg : public CommonDlg, public SetupView {
   void PaintDownloadFailed();
   void PaintFailedView(int textId);
   void CreateFrameBuffers();
+  // Pixels of one install-page frame at m_frameScale.
+  std::size_t FramePixels() const;
   void AnimationThreadBody();
   void ComposeStillPicture(const PixelFrame& frame);
   void ComposeFinalPicture(const PixelFrame& frame);
@@ -326,6 +328,9 @@ class SetupDlg : public CommonDlg, public SetupView {
   // are the painters' (under the paint lock); the animation frame is the
   // animation thread's; the back buffers pass frames between them.
   std::vector<std::uint32_t> m_downloadFrame;
+  // The device scale of the install page's frames: the window's when the
+  // buffers were made (OnInitDialog); fixed afterwards.
+  int m_frameScale = 1;
   std::vector<std::uint32_t> m_displayBuffer;
   std::vector<std::uint32_t> m_animationFrame;
   std::unique_ptr<BackBuffers> m_backBuffers;

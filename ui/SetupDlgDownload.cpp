@@ -73,10 +73,15 @@ void SetupDlg::PaintDownloadPage() {
 
 void SetupDlg::PaintDownloadProgress() {
   const SetupGeometry& g = m_geometry;
-  ComposeProgressRing({m_downloadFrame.data(), W, H}, m_pictures[kPictureLogo], m_pictures[kPictureLogoRing], g.logoX,
-                      g.logoY, State().downloadPercent.load());
-  platform::Canvas frame(W, H);
-  frame.LoadPixels(m_downloadFrame.data(), W, H);
+  platform::Canvas frame(W, H, m_window->Scale());
+  if (frame.Scale() > 1) {
+    DrawProgressRing(frame, m_pictures[kPictureLogo], m_pictures[kPictureLogoRing], g.logoX, g.logoY,
+                     State().downloadPercent.load());
+  } else {
+    ComposeProgressRing({m_downloadFrame.data(), W, H}, m_pictures[kPictureLogo], m_pictures[kPictureLogoRing],
+                        g.logoX, g.logoY, State().downloadPercent.load());
+    frame.LoadPixels(m_downloadFrame.data(), W, H);
+  }
 
   const std::shared_ptr<IDownloader> downloader = CurrentDownloader();
   const Progress progress = ReadProgress(downloader.get());
@@ -121,8 +126,12 @@ void SetupDlg::PaintFailedView(int textId) {
       m_downloadFrame[static_cast<std::size_t>(g.logoY + y) * W + g.logoX + x] = grey.At(x, y);
     }
   }
-  platform::Canvas frame(W, H);
+  platform::Canvas frame(W, H, m_window->Scale());
   frame.LoadPixels(m_downloadFrame.data(), W, H);
+  if (frame.Scale() > 1 && grey.Handle() != nullptr) {
+    // The same logo from its 2x rendering, for a HiDPI frame.
+    frame.DrawBitmap(*grey.Handle(), g.logoX, g.logoY);
+  }
   const platform::Size client = m_window->ClientSize();
   frame.FillSolidRect({0, kBottomBandTop, client.width, kDesignHeight}, kBottomBand);
 

@@ -22,34 +22,34 @@ constexpr std::uint32_t kStillPauseMs = 300;
 // changed, closing); this long a sleep ends anyway, for a change nobody told.
 constexpr std::chrono::milliseconds kSleepLook{1000};
 
-// Copies the picture's pixels other than `skip` to (left, top) of the frame.
-void CopyPictureSkipping(const PixelFrame& frame, const BMData& picture, int left, int top, std::uint32_t skip) {
-  for (int y = 0; y < picture.Height(); ++y) {
-    const int ty = top + y;
-    if (ty < 0 || ty >= frame.height) continue;
-    for (int x = 0; x < picture.Width(); ++x) {
-      const int tx = left + x;
-      const std::uint32_t pixel = picture.At(x, y) & 0x00FFFFFF;
-      if (tx >= 0 && tx < frame.width && pixel != skip) frame.pixels[static_cast<std::size_t>(ty) * frame.width + tx] = pixel;
-    }
-  }
-}
-
 }  // namespace
 
 void SetupDlg::CreateFrameBuffers() {
-  m_backBuffers = std::make_unique<BackBuffers>(kFramePixels);
+  m_frameScale = m_window != nullptr ? m_window->Scale() : 1;
+  m_backBuffers = std::make_unique<BackBuffers>(FramePixels());
   m_animation = std::make_unique<InstallAnimation>(W, H, m_geometry, m_pictures[kPictureInstallLogo],
-                                                   m_pictures[kPictureBackground]);
+                                                   m_pictures[kPictureBackground], m_frameScale);
 }
+
+std::size_t SetupDlg::FramePixels() const { return kFramePixels * m_frameScale * m_frameScale; }
 
 void SetupDlg::PaintInstallPage() {
   if (m_backBuffers == nullptr || !m_backBuffers->HasFrame()) return;
-  if (m_displayBuffer.empty()) m_displayBuffer.assign(kFramePixels, kWhite);
+  if (m_displayBuffer.empty()) m_displayBuffer.assign(FramePixels(), kWhite);
   const std::uint32_t* handed = m_backBuffers->Front();
-  std::copy(handed, handed + kFramePixels, m_displayBuffer.begin());
-  platform::Canvas frame(W, H);
-  frame.LoadPixels(m_displayBuffer.data(), W, H);
+  std::copy(handed, handed + FramePixels(), m_displayBuffer.begin());
+  // At the scale the picture was composed at; the window adapts it to its own.
+  platform::Canvas frame(W, H, m_frameScale);
+  if (m_frameScale == 1) {
+    frame.LoadPixels(m_displayBuffer.data(), W, H);
+  } else {
+    const int deviceWidth = W * m_frameScale;
+    for (int y = 0; y < H * m_frameScale; ++y) {
+      const std::uint32_t* row = m_displayBuffer.data() + static_cast<std::size_t>(y) * deviceWidth;
+      std::copy(row, row + deviceWidth, frame.Pixels() + static_cast<std::size_t>(y) * frame.Stride());
+    }
+    frame.MarkDirty();
+  }
   if (State().animationMode.load() == 1) {
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", State().installProgress.load() / 10);
@@ -77,8 +77,8 @@ void SetupDlg::StopAnimationThread() {
 }
 
 void SetupDlg::AnimationThreadBody() {
-  if (m_animationFrame.empty()) m_animationFrame.assign(kFramePixels, kWhite);
-  const PixelFrame frame{m_animationFrame.data(), W, H};
+  if (m_animationFrame.empty()) m_animationFrame.assign(FramePixels(), kWhite);
+  const PixelFrame frame{m_animationFrame.data(), W * m_frameScale, H * m_frameScale};
   int finalsHanded = 0;
   while (!State().closing.load()) {
     const int mode = State().animationMode.load();
@@ -113,16 +113,17 @@ void SetupDlg::AnimationThreadBody() {
 
 void SetupDlg::ComposeStillPicture(const PixelFrame& frame) {
   UpdateCtrlStatus(kViewWorking);
-  std::fill(frame.pixels, frame.pixels + kFramePixels, kWhite);
-  CopyPictureSkipping(frame, m_pictures[kPictureLogo], m_geometry.logoX, m_geometry.logoY, kWhite);
+  std::fill(frame.pixels, frame.pixels + FramePixels(), kWhite);
+  CopyPictureSkipping(frame, m_pictures[kPictureLogo], m_geometry.logoX, m_geometry.logoY, kWhite, m_frameScale);
   platform::SleepMs(kStillPauseMs);
   m_animation->ResetReveal();
   State().installProgress.store(0);
 }
 
 void SetupDlg::ComposeFinalPicture(const PixelFrame& frame) {
-  std::fill(frame.pixels, frame.pixels + kFramePixels, kFinalColor);
-  CopyPictureSkipping(frame, m_pictures[kPictureMascot], m_geometry.logoX + 50, m_geometry.logoY, kFinalColor);
+  std::fill(frame.pixels, frame.pixels + FramePixels(), kFinalColor);
+  CopyPictureSkipping(frame, m_pictures[kPictureMascot], m_geometry.logoX + 50, m_geometry.logoY, kFinalColor,
+                      m_frameScale);
 }
 
 }  // namespace orvane

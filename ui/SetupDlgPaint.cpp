@@ -48,7 +48,7 @@ void SetupDlg::OnPaint() {
 void SetupDlg::PaintWelcomePage() {
   const platform::Size client = m_window->ClientSize();
   if (client.width <= 0 || client.height <= 0) return;
-  platform::Canvas frame(kDesignWidth, client.height);
+  platform::Canvas frame(kDesignWidth, client.height, m_window->Scale());
   const bool open = OptionsOpen();
   if (open) {
     frame.FillSolidRect({0, 0, client.width, kDesignHeight}, kWhite);
@@ -62,9 +62,12 @@ void SetupDlg::PaintWelcomePage() {
 }
 
 void SetupDlg::PaintFinishPage() {
-  platform::Canvas frame(kDesignWidth, kDesignHeight);
+  platform::Canvas frame(kDesignWidth, kDesignHeight, m_window->Scale());
   const BMData& background = m_pictures[kPictureBackground];
-  if (background.Width() > 0) {
+  if (background.Handle() != nullptr) {
+    // Drawn as a bitmap, so that a HiDPI frame takes it from its 2x rendering.
+    frame.DrawBitmap(*background.Handle(), 0, 0);
+  } else if (background.Width() > 0) {
     frame.LoadPixels(background.Pixels().data(), background.Width(), background.Height());
   }
   const platform::Size client = m_window->ClientSize();

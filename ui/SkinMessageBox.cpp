@@ -180,7 +180,7 @@ void SkinMessageBox::OnPaint() {
   if (m_window == nullptr || !m_window->IsAlive()) return;
   const platform::Size client = m_window->ClientSize();
   if (client.width <= 0 || client.height <= 0) return;
-  platform::Canvas frame(kWidth, client.height);
+  platform::Canvas frame(kWidth, client.height, m_window->Scale());
   frame.FillSolidRect({0, 0, client.width, client.height}, kWhite);
   frame.FillSolidRect({0, 0, client.width, kTitleBarHeight}, kTitleBar);
   frame.FillSolidRect({0, client.height - kBottomBandHeight, client.width, client.height}, kBottomBand);

@@ -63,6 +63,7 @@ struct GtkDialogWindow::State {
   Canvas frame{0, 0};
   bool framePresented = false;
   Rect dirty;  // presented pixels not yet drawn by GTK (under frameMutex)
+  std::atomic<int> scale{1};  // the widget's scale factor (1 or 2), as GTK last told it
   std::atomic<bool> redrawQueued{false};
   std::atomic<bool> paintQueued{false};
 };
@@ -81,8 +82,8 @@ void Post(const std::shared_ptr<State>& s, std::uint32_t message, WParam wParam,
   gtk_thread::Post([s, message, wParam, lParam] { Deliver(*s, message, wParam, lParam); });
 }
 
-Canvas WhiteCanvas(Size size) {
-  Canvas canvas(size.width, size.height);
+Canvas WhiteCanvas(Size size, int scale) {
+  Canvas canvas(size.width, size.height, scale);
   canvas.Clear(0xFFFFFF);
   return canvas;
 }
@@ -100,9 +101,13 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     std::lock_guard<std::mutex> lock(s->frameMutex);
     first = !s->framePresented;
     if (!s->frame.Empty()) {
+      // The frame's device pixels, told their scale, map 1:1 onto the
+      // window's device pixels when the two scales agree: nothing is stretched.
+      const int scale = s->frame.Scale();
       cairo_surface_t* surface = cairo_image_surface_create_for_data(
           reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(std::as_const(s->frame).Pixels())),
-          CAIRO_FORMAT_RGB24, s->frame.Width(), s->frame.Height(), s->frame.Stride() * 4);
+          CAIRO_FORMAT_RGB24, s->frame.Width() * scale, s->frame.Height() * scale, s->frame.Stride() * 4);
+      cairo_surface_set_device_scale(surface, scale, scale);
       cairo_set_source_surface(cr, surface, 0, 0);
       cairo_paint(cr);
       cairo_surface_destroy(surface);
@@ -110,6 +115,22 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
   }
   if (GtkDialogWindow* self = s->self; first && self) self->Invalidate();
   return TRUE;
+}
+
+// The window moved to a screen of another scale (or GDK_SCALE changed it):
+// the shown frame is remade at the new scale and the dialog asked for a frame.
+void OnScaleFactor(GtkWidget* widget, GParamSpec*, gpointer data) {
+  auto* s = static_cast<State*>(data);
+  const int scale = gtk_widget_get_scale_factor(widget) >= 2 ? 2 : 1;
+  if (s->scale.exchange(scale) == scale) return;
+  {
+    std::lock_guard<std::mutex> lock(s->frameMutex);
+    Canvas remade = WhiteCanvas({s->frame.Width(), s->frame.Height()}, scale);
+    remade.DrawCanvas(s->frame, s->frame.Bounds(), 0, 0);
+    s->frame = std::move(remade);
+  }
+  gtk_widget_queue_draw(widget);
+  if (GtkDialogWindow* self = s->self) self->Invalidate();
 }
 
 gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -276,7 +297,7 @@ GtkDialogWindow::GtkDialogWindow(DialogProcedure& procedure, const DialogSpec& s
   m_state->client = spec.clientSize;
   m_state->owner = spec.owner;
   m_state->caption = spec.caption;
-  m_state->frame = WhiteCanvas(spec.clientSize);
+  m_state->frame = WhiteCanvas(spec.clientSize, 1);
 }
 
 GtkDialogWindow::~GtkDialogWindow() {
@@ -315,6 +336,8 @@ void GtkDialogWindow::Open() {
   gtk_widget_set_can_focus(s.area, TRUE);
   gtk_fixed_put(GTK_FIXED(s.fixed), s.area, 0, 0);
   g_signal_connect(s.area, "draw", G_CALLBACK(OnDraw), &s);
+  g_signal_connect(s.area, "notify::scale-factor", G_CALLBACK(OnScaleFactor), &s);
+  OnScaleFactor(s.area, nullptr, &s);
   g_signal_connect(s.area, "button-press-event", G_CALLBACK(OnPress), &s);
   g_signal_connect(s.area, "button-release-event", G_CALLBACK(OnRelease), &s);
   g_signal_connect(s.area, "motion-notify-event", G_CALLBACK(OnMotion), &s);
@@ -559,7 +582,7 @@ void GtkDialogWindow::Resize(Size clientSize) {
   }
   {
     std::lock_guard<std::mutex> lock(m_state->frameMutex);
-    Canvas resized = WhiteCanvas(clientSize);
+    Canvas resized = WhiteCanvas(clientSize, m_state->frame.Scale());
     resized.DrawCanvas(m_state->frame, m_state->frame.Bounds(), 0, 0);
     m_state->frame = std::move(resized);
   }
@@ -647,9 +670,11 @@ void GtkDialogWindow::PresentRect(const Canvas& frame, const Rect& rect) {
   });
 }
 
+int GtkDialogWindow::Scale() const { return m_state->scale.load(); }
+
 Canvas GtkDialogWindow::Snapshot() const {
   std::lock_guard<std::mutex> lock(m_state->frameMutex);
-  Canvas copy(m_state->frame.Width(), m_state->frame.Height());
+  Canvas copy(m_state->frame.Width(), m_state->frame.Height(), m_state->frame.Scale());
   copy.DrawCanvas(m_state->frame, m_state->frame.Bounds(), 0, 0);
   return copy;
 }

@@ -64,6 +64,7 @@ class GtkDialogWindow : public Window {
   Canvas Snapshot() const override;
   void Invalidate() override;
   int GetDpi() const override { return 96; }
+  int Scale() const override;
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
   void FocusClientArea() override;

@@ -59,6 +59,7 @@ struct HeadlessWindowSystem::Loop {
   std::atomic<std::thread::id> uiThread{};
   Size screen{1920, 1080};
   int dpi = 96;
+  int scale = 1;
   std::optional<std::string> folderChoice;
   std::optional<int> messageBoxAnswer;
   std::vector<MessageBoxCall> messageBoxes;

@@ -14,8 +14,8 @@ namespace {
 constexpr std::uint32_t kMinimumTimerInterval = 10;
 constexpr std::uint32_t kNewAreaPixel = 0xFFFFFF;
 
-Canvas WhiteCanvas(Size size) {
-  Canvas canvas(size.width, size.height);
+Canvas WhiteCanvas(Size size, int scale) {
+  Canvas canvas(size.width, size.height, scale);
   canvas.Clear(kNewAreaPixel);
   return canvas;
 }
@@ -27,7 +27,7 @@ HeadlessWindow::HeadlessWindow(HeadlessWindowSystem& system, DialogProcedure& pr
     : m_state(std::make_unique<State>(system, procedure, modal)) {
   m_state->title = spec.title;
   m_state->client = spec.clientSize;
-  m_state->frame = WhiteCanvas(spec.clientSize);
+  m_state->frame = WhiteCanvas(spec.clientSize, system.ScreenScale());
 }
 
 HeadlessWindow::~HeadlessWindow() = default;
@@ -179,7 +179,7 @@ void HeadlessWindow::Resize(Size clientSize) {
   }
   {
     std::lock_guard<std::mutex> lock(m_state->frameMutex);
-    Canvas resized = WhiteCanvas(clientSize);
+    Canvas resized = WhiteCanvas(clientSize, m_state->frame.Scale());
     resized.DrawCanvas(m_state->frame, m_state->frame.Bounds(), 0, 0);
     m_state->frame = std::move(resized);
   }
@@ -236,7 +236,7 @@ void HeadlessWindow::PresentRect(const Canvas& frame, const Rect& rect) {
 
 Canvas HeadlessWindow::Snapshot() const {
   std::lock_guard<std::mutex> lock(m_state->frameMutex);
-  Canvas copy(m_state->frame.Width(), m_state->frame.Height());
+  Canvas copy(m_state->frame.Width(), m_state->frame.Height(), m_state->frame.Scale());
   copy.DrawCanvas(m_state->frame, m_state->frame.Bounds(), 0, 0);
   return copy;
 }
@@ -250,6 +250,11 @@ void HeadlessWindow::Invalidate() {
 }
 
 int HeadlessWindow::GetDpi() const { return m_state->system.ScreenDpi(); }
+
+int HeadlessWindow::Scale() const {
+  std::lock_guard<std::mutex> lock(m_state->frameMutex);
+  return m_state->frame.Scale();
+}
 
 EditBox& HeadlessWindow::CreateEditBox(const Rect& rect, int id) {
   std::lock_guard<std::mutex> lock(m_state->system.GetLoop().mutex);

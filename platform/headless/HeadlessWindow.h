@@ -56,6 +56,8 @@ class HeadlessWindow : public Window {
   Canvas Snapshot() const override;
   void Invalidate() override;
   int GetDpi() const override;
+  // The screen's scale when the window was made (HeadlessWindowSystem::SetScale).
+  int Scale() const override;
   EditBox& CreateEditBox(const Rect& rect, int id) override;
   EditBox* GetEditBox() override;
   void FocusClientArea() override;

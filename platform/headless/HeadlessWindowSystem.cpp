@@ -338,6 +338,16 @@ void HeadlessWindowSystem::SetDpi(int dpi) {
   m_loop->dpi = dpi;
 }
 
+void HeadlessWindowSystem::SetScale(int scale) {
+  std::lock_guard<std::mutex> lock(m_loop->mutex);
+  m_loop->scale = scale == 2 ? 2 : 1;
+}
+
+int HeadlessWindowSystem::ScreenScale() const {
+  std::lock_guard<std::mutex> lock(m_loop->mutex);
+  return m_loop->scale;
+}
+
 void HeadlessWindowSystem::SetFolderChoice(std::optional<std::string> folder) {
   std::lock_guard<std::mutex> lock(m_loop->mutex);
   m_loop->folderChoice = std::move(folder);

@@ -36,6 +36,9 @@ class HeadlessWindowSystem : public WindowSystem {
   // --- settings a test gives (defaults: 1920 × 1080 at 96 DPI, chooser cancels)
   void SetScreenSize(Size size);
   void SetDpi(int dpi);
+  // The screen's device scale (1 or 2) for windows made after the call.
+  void SetScale(int scale);
+  int ScreenScale() const;
   // What the next folder choices return (nothing = the user cancels).
   void SetFolderChoice(std::optional<std::string> folder);
   // The button the next message boxes return (nothing = their default button,

@@ -67,19 +67,42 @@ std::optional<Bitmap> DecodePngBitmap(std::string_view png) {
   return bitmap;
 }
 
-const Bitmap* LoadBitmapResource(int id) {
-  // Decoded pictures live until the process ends; a failed decode is
-  // remembered too, so it is not retried on every frame.
-  static std::mutex mutex;
-  static std::map<int, std::unique_ptr<Bitmap>> decoded;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto found = decoded.find(id);
-  if (found != decoded.end()) return found->second.get();
+namespace {
+
+// Decoded pictures live until the process ends; a failed decode is
+// remembered too, so it is not retried on every frame.
+std::mutex g_decodedMutex;
+std::map<std::pair<int, int>, std::unique_ptr<Bitmap>> g_decoded;  // by (scale, id)
+
+// The resource (type, id) decoded, looked up under g_decodedMutex.
+const Bitmap* DecodedResource(std::string_view type, int scale, int id) {
+  auto found = g_decoded.find({scale, id});
+  if (found != g_decoded.end()) return found->second.get();
   std::unique_ptr<Bitmap> bitmap;
-  if (std::optional<std::string_view> bytes = FindResource("bitmap", id)) {
-    if (std::optional<Bitmap> picture = DecodePngBitmap(*bytes)) bitmap = std::make_unique<Bitmap>(std::move(*picture));
+  if (std::optional<std::string_view> bytes = FindResource(type, id)) {
+    if (std::optional<Bitmap> picture = DecodePngBitmap(*bytes)) {
+      bitmap = std::make_unique<Bitmap>(std::move(*picture));
+      bitmap->resourceId = id;
+    }
   }
-  return decoded.emplace(id, std::move(bitmap)).first->second.get();
+  return g_decoded.emplace(std::pair{scale, id}, std::move(bitmap)).first->second.get();
+}
+
+}  // namespace
+
+const Bitmap* LoadBitmapResource(int id) {
+  std::lock_guard<std::mutex> lock(g_decodedMutex);
+  return DecodedResource("bitmap", 1, id);
+}
+
+const Bitmap* LoadBitmapTwin(int id, int scale) {
+  if (scale != 2) return nullptr;
+  std::lock_guard<std::mutex> lock(g_decodedMutex);
+  const Bitmap* base = DecodedResource("bitmap", 1, id);
+  const Bitmap* twin = DecodedResource("bitmap2x", scale, id);
+  if (base == nullptr || twin == nullptr) return nullptr;
+  if (twin->width != base->width * scale || twin->height != base->height * scale) return nullptr;
+  return twin;
 }
 
 }  // namespace orvane::platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Canvas.h"
 #include "platform/Resources.h"
 
 namespace orvane::platform {
@@ -69,6 +70,41 @@ TEST(BitmapResourceTest, EveryBitmapExistsAtItsSizeAndIsOpaque) {
     EXPECT_EQ(withTopByte, 0);
     EXPECT_EQ(LoadBitmapResource(expected.id), bitmap) << "decoded once and kept";
   }
+}
+
+// Every bitmap has a twin rendered from its vector source at twice the size,
+// and a canvas at scale 2 draws that twin's pixels 1:1 in place of the bitmap's.
+TEST(BitmapResourceTest, EveryBitmapHasATwinAtTwiceTheSizeThatScaleTwoCanvasesDraw) {
+  for (const BitmapSize& expected : kBitmaps) {
+    SCOPED_TRACE("bitmap " + std::to_string(expected.id));
+    const Bitmap* twin = LoadBitmapTwin(expected.id, 2);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->width, 2 * expected.width);
+    EXPECT_EQ(twin->height, 2 * expected.height);
+    EXPECT_EQ(LoadBitmapTwin(expected.id, 2), twin) << "decoded once and kept";
+    EXPECT_EQ(Load(expected.id).resourceId, expected.id);
+  }
+  EXPECT_EQ(LoadBitmapTwin(157, 1), nullptr);
+  EXPECT_EQ(LoadBitmapTwin(157, 3), nullptr);
+  EXPECT_EQ(LoadBitmapTwin(134, 2), nullptr) << "no bitmap, no twin";
+
+  const Bitmap& check = Load(157);
+  const Bitmap& twin = *LoadBitmapTwin(157, 2);
+  Canvas canvas(20, 20, 2);
+  canvas.Clear(kWhite);
+  canvas.DrawBitmap(check, 3, 2);
+  int differences = 0;
+  for (int y = 0; y < twin.height; ++y) {
+    for (int x = 0; x < twin.width; ++x) {
+      differences += (canvas.Pixels()[(4 + y) * canvas.Stride() + 6 + x] & 0xFFFFFF) != twin.At(x, y);
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  // A copy that is not the resource (no id) is widened instead.
+  Bitmap plain = check;
+  plain.resourceId = 0;
+  canvas.DrawBitmap(plain, 3, 2);
+  EXPECT_EQ(canvas.Pixels()[5 * canvas.Stride() + 7] & 0xFFFFFF, check.At(0, 0));
 }
 
 TEST(BitmapResourceTest, MissingBitmapsAreNull) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -464,6 +465,145 @@ TEST(CanvasTest, WritesAPngThatReadsBackPixelForPixel) {
   EXPECT_EQ(data[stride + 1] & 0xFFFFFF, 0xFF0000u);
   cairo_surface_destroy(read);
   EXPECT_FALSE(canvas.WritePng(home.Path("no/such/folder/frame.png")));
+}
+
+// --- a canvas at device scale 2
+
+// The canvas's device pixels, row after row.
+std::vector<std::uint32_t> DevicePixels(const Canvas& canvas) {
+  const int s = canvas.Scale();
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < canvas.Height() * s; ++y) {
+    for (int x = 0; x < canvas.Width() * s; ++x) out.push_back(canvas.Pixels()[y * canvas.Stride() + x] & 0xFFFFFF);
+  }
+  return out;
+}
+
+// The pixels of a scale-1 canvas with each one widened to a 2 × 2 square.
+std::vector<std::uint32_t> Widened(const Canvas& canvas) {
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < canvas.Height() * 2; ++y) {
+    for (int x = 0; x < canvas.Width() * 2; ++x) out.push_back(canvas.Pixel(x / 2, y / 2));
+  }
+  return out;
+}
+
+struct ScaledCase {
+  const char* name;
+  std::function<void(Canvas&)> draw;
+};
+
+// Whatever is drawn without text in logical pixels lands on the device pixels
+// under them: the scale-2 buffer is the scale-1 picture widened, pixel for pixel.
+TEST(CanvasTest, ScaleTwoDrawsEachLogicalPixelAsATwoByTwoSquare) {
+  static const Bitmap kBitmap = MakeBitmap(3, 2, {0x010203, kWhite, 0x0A0B0C, 0x111111, 0x222222, kWhite});
+  static const std::vector<std::uint32_t> kLoaded = {0xAA0000, 0x00BB00, 0x0000CC, 0x123456, 0x654321, 0xABCDEF};
+  const ScaledCase cases[] = {
+      {"fill", [](Canvas& c) { c.FillSolidRect({1, 1, 4, 3}, ColorRef(0x0000FF)); }},
+      {"fill clipped", [](Canvas& c) { c.ClipRect({2, 0, 9, 2}); c.FillSolidRect({0, 0, 9, 9}, ColorRef(0xFF00)); }},
+      {"set pixel", [](Canvas& c) { c.SetPixel(5, 3, 0x445566); }},
+      {"load pixels", [](Canvas& c) { c.LoadPixels(kLoaded.data(), 3, 2); }},
+      {"load pixels larger", [](Canvas& c) { c.LoadPixels(kLoaded.data(), 2, 3); }},
+      {"bitmap", [](Canvas& c) { c.DrawBitmap(kBitmap, 4, 2); }},
+      {"bitmap part", [](Canvas& c) { c.DrawBitmap(kBitmap, {1, 0, 3, 2}, -1, 1); }},
+      {"bitmap transparent", [](Canvas& c) { c.Clear(0x777777); c.DrawBitmapTransparent(kBitmap, 1, 1); }},
+      {"stretch", [](Canvas& c) { c.StretchBitmap(kBitmap, {0, 0, 3, 2}, {1, 0, 7, 4}); }},
+      {"canvas 1x", [](Canvas& c) {
+         Canvas other(3, 3);
+         other.LoadPixels(kLoaded.data(), 3, 2);
+         c.DrawCanvas(other, {1, 0, 3, 2}, 4, 1);
+       }},
+      {"canvas same scale", [](Canvas& c) {
+         Canvas other(3, 3, c.Scale());
+         other.LoadPixels(kLoaded.data(), 3, 2);
+         c.DrawCanvas(other, {1, 0, 3, 2}, 4, 1);
+       }},
+      {"self copy", [](Canvas& c) { c.LoadPixels(kLoaded.data(), 3, 2); c.DrawCanvas(c, {0, 0, 3, 2}, 1, 1); }},
+  };
+  for (const ScaledCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    Canvas one(8, 5);
+    Canvas two(8, 5, 2);
+    EXPECT_EQ(two.Scale(), 2);
+    EXPECT_EQ(two.Bounds(), (Rect{0, 0, 8, 5})) << "sizes stay logical";
+    for (Canvas* c : {&one, &two}) {
+      c->Clear(kWhite);
+      test.draw(*c);
+    }
+    EXPECT_EQ(DevicePixels(two), Widened(one));
+    EXPECT_EQ(two.Pixel(5, 3), one.Pixel(5, 3));
+  }
+}
+
+TEST(CanvasTest, ScaleTwoCanvasesCopyDevicePixelsAndCompareThem) {
+  Canvas two(6, 4, 2);
+  two.Clear(kWhite);
+  two.Pixels()[3 * two.Stride() + 5] = 0x123456;  // one device pixel, in logical pixel (2, 1)
+  two.MarkDirty();
+  Canvas copy(6, 4, 2);
+  copy.DrawCanvas(two, two.Bounds(), 0, 0);
+  EXPECT_EQ(DevicePixels(copy), DevicePixels(two)) << "1:1 between canvases of one scale";
+  Canvas white(6, 4, 2);
+  white.Clear(kWhite);
+  EXPECT_EQ(white.ChangedArea(two, white.Bounds()), (Rect{2, 1, 3, 2})) << "the logical pixel holding it";
+  Canvas one(6, 4);
+  one.Clear(kWhite);
+  EXPECT_EQ(one.ChangedArea(white, one.Bounds()), one.Bounds()) << "different scales count as changed";
+  one.DrawCanvas(two, two.Bounds(), 0, 0);
+  EXPECT_EQ(one.Pixel(2, 1), kWhite) << "a 2x canvas drawn on a 1x one gives each square's top-left pixel";
+  EXPECT_EQ(Canvas(6, 4, 3).Scale(), 1) << "only 1 and 2 are scales";
+}
+
+// Text on a scale-2 canvas is laid out in logical pixels but rendered at the
+// device pixels: it sits where the 1x text sits, and its edges fall inside the
+// logical pixels (a widened 1x text has none there).
+TEST(CanvasTest, ScaleTwoTextIsRenderedAtDevicePixels) {
+  Canvas one = WhiteCanvas(160, 30);
+  Canvas two(160, 30, 2);
+  two.Clear(kWhite);
+  for (Canvas* c : {&one, &two}) {
+    c->SetFont(Face("DejaVu Sans", 14));
+    c->SetTextColor(ColorRef(0));
+    Rect r{4, 4, 156, 26};
+    c->DrawText("Click to Install", r, tf::kSingleLine | tf::kVCenter);
+  }
+  const Rect inkOne = InkBounds(one);
+  const Rect inkTwo = InkBounds(two);
+  ASSERT_FALSE(inkOne.Empty());
+  EXPECT_LE(std::abs(inkTwo.left - inkOne.left), 1);
+  EXPECT_LE(std::abs(inkTwo.right - inkOne.right), 2);
+  EXPECT_LE(std::abs(inkTwo.top - inkOne.top), 1);
+  EXPECT_LE(std::abs(inkTwo.bottom - inkOne.bottom), 1);
+  int inked = 0;
+  int split = 0;  // logical pixels whose four device pixels are not all alike
+  const std::uint32_t* p = two.Pixels();
+  const int stride = two.Stride();
+  for (int y = 0; y < two.Height(); ++y) {
+    for (int x = 0; x < two.Width(); ++x) {
+      const std::uint32_t a = p[2 * y * stride + 2 * x] & 0xFFFFFF;
+      const std::uint32_t b = p[2 * y * stride + 2 * x + 1] & 0xFFFFFF;
+      const std::uint32_t c = p[(2 * y + 1) * stride + 2 * x] & 0xFFFFFF;
+      const std::uint32_t d = p[(2 * y + 1) * stride + 2 * x + 1] & 0xFFFFFF;
+      if (a == kWhite && b == kWhite && c == kWhite && d == kWhite) continue;
+      ++inked;
+      split += !(a == b && b == c && c == d);
+    }
+  }
+  EXPECT_GT(inked, 100);
+  EXPECT_GT(split * 2, inked) << split << " of " << inked << " inked pixels have device detail";
+}
+
+TEST(CanvasTest, ScaleTwoWritesADeviceSizedPng) {
+  test::TempHome home;
+  Canvas canvas(7, 5, 2);
+  canvas.Clear(0x123456);
+  std::string path = home.Path("frame@2x.png");
+  ASSERT_TRUE(canvas.WritePng(path));
+  cairo_surface_t* read = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(read), 14);
+  EXPECT_EQ(cairo_image_surface_get_height(read), 10);
+  cairo_surface_destroy(read);
 }
 
 }  // namespace

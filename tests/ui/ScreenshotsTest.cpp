@@ -79,7 +79,9 @@ class Screenshots : public ::testing::Test {
     out = dir;
     home.SetEnv("LC_ALL", "en_US.UTF-8");
   }
-  void OpenSetup() {
+  // The setup window on a screen of device scale `scale`.
+  void OpenSetup(int scale = 1) {
+    system.SetScale(scale);
     dialog = std::make_unique<SetupDlg>();
     dialog->SetPaintThreadEnabled(false);
     platform::DialogSpec spec;
@@ -93,6 +95,70 @@ class Screenshots : public ::testing::Test {
     dialog->Controls().customToggle->SetVisible(false);
     dialog->Controls().versionLabel->SetVisible(false);
     dialog->UpdateCtrlStatus(kViewWorking);
+  }
+  // The download page at 62 %, on a screen of `scale`, written as `name`.
+  void ShootDownloadPage(int scale, const std::string& name) {
+    platform::SetTickSource(&Tick);
+    DownloadSpeedMeter().Reset();
+    g_tick = 9000;
+    OpenSetup(scale);
+    dialog->SetDownloader(std::make_shared<PartWayDownloader>());
+    PressInstall();
+    dialog->State().downloadPercent = 62;
+    dialog->State().eInstall = 1;
+    dialog->OnPaint();
+    ASSERT_TRUE(window->WriteScreenshotPng(out + "/" + name));
+  }
+  // The message box of a failed free-space check on a screen of `scale`, written as `name`.
+  void ShootMessageBox(int scale, const std::string& name) {
+    system.SetScale(scale);
+    const std::size_t before = system.WindowsCreated();
+    std::thread driver([&] {
+      HeadlessWindow* box = system.WaitForWindow(before, 10000);
+      ASSERT_NE(box, nullptr);
+      for (int i = 0; i < 10000; ++i) {
+        SkinMessageBox* current = CurrentSkinMessageBox();
+        if (current != nullptr && current->FramesPainted() > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(box->Scale(), scale);
+      EXPECT_TRUE(box->WriteScreenshotPng(out + "/" + name));
+      box->InjectKey(HeadlessWindow::Key::kEscape);
+    });
+    RunSkinMessageBox(nullptr, "Lumtar Orvane (x64)",
+                      "There is not enough free space on the drive of the installation folder. "
+                      "Free at least 256 MB or choose another folder.",
+                      "OK");
+    driver.join();
+  }
+  // The install animation part-way (42 %), on a screen of `scale`, written as `name`.
+  void ShootInstallAnimation(int scale, const std::string& name) {
+    platform::ScaledClock clock(4);
+    platform::ScopedProgramClock scoped(clock);
+    OpenSetup(scale);
+    PressInstall();
+    dialog->State().downloadFinished = true;
+    dialog->State().eInstall = 1;
+    dialog->State().animationMode = 0;  // the still picture first, as the install starts
+    dialog->StartAnimationThread();
+    for (int i = 0; i < 10000 && dialog->AnimationFramesHanded() < 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    dialog->State().animationMode = 1;
+    // Past the still picture (which starts the progress again from 0).
+    for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 4; ++i) {
+      dialog->OnPaint();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    dialog->State().installProgress = 420;
+    // Take frames until the disc has reached its radius for this progress.
+    for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 320; ++i) {
+      dialog->OnPaint();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    dialog->OnPaint();
+    dialog->StopAnimationThread();
+    ASSERT_TRUE(window->WriteScreenshotPng(out + "/" + name));
   }
   void TearDown() override {
     if (dialog) dialog->StopAnimationThread();
@@ -114,47 +180,25 @@ class Screenshots : public ::testing::Test {
   HeadlessWindow* window = nullptr;
 };
 
-TEST_F(Screenshots, DownloadPageMidDownload) {
-  platform::SetTickSource(&Tick);
-  DownloadSpeedMeter().Reset();
-  g_tick = 9000;
-  OpenSetup();
-  dialog->SetDownloader(std::make_shared<PartWayDownloader>());
-  PressInstall();
-  dialog->State().downloadPercent = 62;
-  dialog->State().eInstall = 1;
-  dialog->OnPaint();
-  ASSERT_TRUE(window->WriteScreenshotPng(out + "/download-en.png"));
-}
+TEST_F(Screenshots, DownloadPageMidDownload) { ShootDownloadPage(1, "download-en.png"); }
 
-TEST_F(Screenshots, InstallAnimation) {
-  platform::ScaledClock clock(4);
-  platform::ScopedProgramClock scoped(clock);
-  OpenSetup();
+TEST_F(Screenshots, DownloadPageOnAHiDpiScreen) { ShootDownloadPage(2, "download-en@2x.png"); }
+
+// The finish page after a successful install, with its "Open" button.
+TEST_F(Screenshots, FinishPageOnAHiDpiScreen) {
+  OpenSetup(2);
   PressInstall();
   dialog->State().downloadFinished = true;
-  dialog->State().eInstall = 1;
-  dialog->State().animationMode = 0;  // the still picture first, as the install starts
-  dialog->StartAnimationThread();
-  for (int i = 0; i < 10000 && dialog->AnimationFramesHanded() < 1; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  dialog->State().animationMode = 1;
-  // Past the still picture (which starts the progress again from 0).
-  for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 4; ++i) {
-    dialog->OnPaint();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  dialog->State().installProgress = 420;
-  // Take frames until the disc has reached its radius for this progress.
-  for (int i = 0; i < 100000 && dialog->AnimationFramesHanded() < 320; ++i) {
-    dialog->OnPaint();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  dialog->State().installOk = 1;
+  dialog->UpdateCtrlStatus(kViewDone);
+  dialog->SetInstallState(2);
   dialog->OnPaint();
-  dialog->StopAnimationThread();
-  ASSERT_TRUE(window->WriteScreenshotPng(out + "/install-en.png"));
+  ASSERT_TRUE(window->WriteScreenshotPng(out + "/finish-en@2x.png"));
 }
+
+TEST_F(Screenshots, InstallAnimation) { ShootInstallAnimation(1, "install-en.png"); }
+
+TEST_F(Screenshots, InstallAnimationOnAHiDpiScreen) { ShootInstallAnimation(2, "install-en@2x.png"); }
 
 // The view after a failed installation: the failure text, "Try Again" and the close button.
 TEST_F(Screenshots, InstallFailedView) {
@@ -186,25 +230,9 @@ TEST_F(Screenshots, UninstallFailedPage) {
   ASSERT_TRUE(window->WriteScreenshotPng(out + "/uninstall-failed-en.png"));
 }
 
-TEST_F(Screenshots, MessageBox) {
-  const std::size_t before = system.WindowsCreated();
-  std::thread driver([&] {
-    HeadlessWindow* box = system.WaitForWindow(before, 10000);
-    ASSERT_NE(box, nullptr);
-    for (int i = 0; i < 10000; ++i) {
-      SkinMessageBox* current = CurrentSkinMessageBox();
-      if (current != nullptr && current->FramesPainted() > 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(box->WriteScreenshotPng(out + "/message-box-en.png"));
-    box->InjectKey(HeadlessWindow::Key::kEscape);
-  });
-  RunSkinMessageBox(nullptr, "Lumtar Orvane (x64)",
-                    "There is not enough free space on the drive of the installation folder. "
-                    "Free at least 256 MB or choose another folder.",
-                    "OK");
-  driver.join();
-}
+TEST_F(Screenshots, MessageBox) { ShootMessageBox(1, "message-box-en.png"); }
+
+TEST_F(Screenshots, MessageBoxOnAHiDpiScreen) { ShootMessageBox(2, "message-box-en@2x.png"); }
 
 TEST_F(Screenshots, InfoView) {
   platform::SetTickSource(&Tick);

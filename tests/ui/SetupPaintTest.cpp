@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -200,6 +201,22 @@ TEST(ProgressRing, GrowsWithEveryPercent) {
   }
 }
 
+// On a scale-1 canvas the ring drawn from the bitmaps (what a HiDPI frame
+// uses) is the composed ring, pixel for pixel, in every quarter.
+TEST(ProgressRing, DrawnOnACanvasEqualsTheComposedPicture) {
+  RingFixture f;
+  for (int p : {0, 7, 25, 38, 50, 62, 75, 91, 100}) {
+    f.Compose(p);
+    platform::Canvas canvas(W, H);
+    DrawProgressRing(canvas, f.logo, f.ring, 184, 52, p);
+    int differences = 0;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) differences += canvas.Pixel(x, y) != f.At(x, y);
+    }
+    EXPECT_EQ(differences, 0) << "at " << p << "%";
+  }
+}
+
 // --- texts and speed
 
 TEST(DownloadPageTexts, StatusTextsPercentagesAndReportProgress) {
@@ -351,6 +368,95 @@ TEST_F(SetupPaintTest, FailedViewShowsTheGreyLogoTheTextAndTheButtons) {
   EXPECT_NE(shown.Pixel(b.left + 3, b.top + 3), 0xF7FBFDu);
 }
 
+// --- HiDPI
+
+struct ScaledPage {
+  const char* name;
+  std::function<void(SetupDlg&)> show;
+};
+
+// How a W × H picture at scale 2 (`two`, device pixels, `stride` words a row)
+// compares with the same picture at scale 1 (`one`, by logical pixel).
+struct ScaleComparison {
+  int differing = 0;  // logical pixels whose 2 × 2 mean is off the 1x pixel by more than 64 in a channel
+  int detailed = 0;   // logical pixels whose four device pixels are not all alike
+};
+
+ScaleComparison CompareScales(const std::function<std::uint32_t(int, int)>& one, const std::uint32_t* two,
+                              int stride) {
+  ScaleComparison result;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const std::uint32_t square[4] = {two[2 * y * stride + 2 * x], two[2 * y * stride + 2 * x + 1],
+                                       two[(2 * y + 1) * stride + 2 * x], two[(2 * y + 1) * stride + 2 * x + 1]};
+      int worst = 0;
+      for (int shift : {0, 8, 16}) {
+        int sum = 0;
+        for (std::uint32_t q : square) sum += (q >> shift) & 0xFF;
+        worst = std::max(worst, std::abs(sum / 4 - static_cast<int>((one(x, y) >> shift) & 0xFF)));
+      }
+      result.differing += worst > 64;
+      result.detailed += ((square[0] ^ square[1]) | (square[0] ^ square[2]) | (square[0] ^ square[3])) & 0xFFFFFF ? 1 : 0;
+    }
+  }
+  return result;
+}
+
+// The page `show` leads to, painted on a headless screen of `scale`.
+platform::Canvas PaintAtScale(HeadlessWindowSystem& system, const ScaledPage& page, int scale) {
+  system.SetScale(scale);
+  SetupDlg dialog;
+  dialog.SetPaintThreadEnabled(false);
+  platform::DialogSpec spec;
+  spec.clientSize = {W, H};
+  auto* window = static_cast<HeadlessWindow*>(system.CreateModeless(dialog, spec));
+  system.ProcessPending();
+  page.show(dialog);
+  dialog.OnPaint();
+  platform::Canvas shown = window->Snapshot();
+  dialog.StopAnimationThread();
+  window->Destroy();
+  system.ProcessPending();
+  return shown;
+}
+
+// Each page on a screen of scale 2 is a frame of device pixels that, brought
+// back to one pixel per logical pixel, is the 1x page but for the edges of
+// texts and pictures; and it is not the 1x frame widened: texts and bitmaps
+// have detail inside the logical pixels.
+TEST_F(SetupPaintTest, PagesAtScaleTwoAreTheOneTimesPagesAtDevicePixels) {
+  platform::SetTickSource(&PinnedTick);
+  g_tick = 9000;
+  const ScaledPage pages[] = {
+      {"welcome", [](SetupDlg&) {}},
+      {"download", [](SetupDlg& d) {
+         d.Controls().customToggle->SetVisible(false);
+         d.UpdateCtrlStatus(kViewWorking);
+         d.State().downloadPercent = 62;
+         d.State().eInstall = 1;
+       }},
+      {"finish", [](SetupDlg& d) {
+         d.State().installOk = 1;
+         d.UpdateCtrlStatus(kViewDone);
+         d.SetInstallState(2);
+       }},
+  };
+  for (const ScaledPage& page : pages) {
+    SCOPED_TRACE(page.name);
+    const platform::Canvas one = PaintAtScale(system, page, 1);
+    const platform::Canvas two = PaintAtScale(system, page, 2);
+    ASSERT_EQ(one.Scale(), 1);
+    ASSERT_EQ(two.Scale(), 2);
+    ASSERT_EQ(two.Bounds(), one.Bounds());
+    const ScaleComparison c =
+        CompareScales([&](int x, int y) { return one.Pixel(x, y); }, two.Pixels(), two.Stride());
+    EXPECT_LT(c.differing, W * H / 500) << c.differing << " of " << W * H << " pixels differ";
+    EXPECT_GT(c.detailed, 1000);
+    RecordProperty(std::string(page.name) + "_differing", c.differing);
+    RecordProperty(std::string(page.name) + "_detailed", c.detailed);
+  }
+}
+
 // --- the install animation
 
 struct AnimationFixture {
@@ -367,6 +473,27 @@ struct AnimationFixture {
   void Frame(std::uint32_t now, int progress) { animation->ComposeWorkingFrame({pixels.data(), W, H}, now, progress); }
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * W + x]; }
 };
+
+// Composed at scale 2 for the same ticks and progress, the working frames are
+// the 1x frames at device pixels: the same ripples and disc, the logo and the
+// uncovered background from their 2x renderings.
+TEST(InstallAnimation, ScaleTwoComposesTheSameFramesAtDevicePixels) {
+  AnimationFixture f;
+  const SetupGeometry geometry = SetupGeometry::Compute(W, H, 255, 255);
+  InstallAnimation two(W, H, geometry, f.logo, f.background, 2);
+  std::vector<std::uint32_t> device(static_cast<std::size_t>(W) * H * 4);
+  for (int progress : {0, 300}) {
+    SCOPED_TRACE("progress " + std::to_string(progress));
+    for (std::uint32_t now = 1000; now < 1000 + 150 * 16; now += 16) {
+      f.Frame(now, progress);
+      two.ComposeWorkingFrame({device.data(), 2 * W, 2 * H}, now, progress);
+    }
+    EXPECT_EQ(two.RevealRadius(), f.animation->RevealRadius());
+    const ScaleComparison c = CompareScales([&](int x, int y) { return f.At(x, y); }, device.data(), 2 * W);
+    EXPECT_LT(c.differing, W * H / 500) << c.differing << " of " << W * H << " pixels differ";
+    EXPECT_GT(c.detailed, 1000);
+  }
+}
 
 TEST(InstallAnimation, GeometryOfTheWindow) {
   const SetupGeometry g = SetupGeometry::Compute(W, H, 255, 255);

@@ -137,6 +137,35 @@ class TextFitTest : public ::testing::TestWithParam<const char*> {
     EXPECT_GT(texts, 0) << page << ": nothing drawn";
   }
 
+  // Every page of an install, from the welcome page to the finish page.
+  void CheckInstallPages() {
+    Open(true);
+    dialog->OnTimer(kCountdownTimerId);
+    Check("welcome");
+    dialog->ShowOptions(true);
+    Check("options panel");
+
+    dialog->ShowOptions(false);
+    C().customToggle->SetVisible(false);
+    C().versionLabel->SetVisible(false);
+    dialog->UpdateCtrlStatus(kViewWorking);
+    dialog->State().eInstall = 1;
+    Check("download, total unknown");
+    auto downloader = std::make_shared<PartWayDownloader>();
+    dialog->SetDownloader(downloader);
+    Check("download running");
+    downloader->done = 20377688;
+    Check("download checking");
+
+    dialog->UpdateCtrlStatus(kViewRetry);
+    dialog->State().eInstall = 3;
+    Check("download failed");
+
+    dialog->UpdateCtrlStatus(kViewDone);
+    dialog->State().eInstall = 2;
+    Check("finish");
+  }
+
   const SetupControls& C() const { return dialog->Controls(); }
 
   StartupSettings saved = GetStartupSettings();
@@ -150,32 +179,14 @@ class TextFitTest : public ::testing::TestWithParam<const char*> {
   HeadlessWindow* window = nullptr;
 };
 
-TEST_P(TextFitTest, InstallPages) {
-  Open(true);
-  dialog->OnTimer(kCountdownTimerId);
-  Check("welcome");
-  dialog->ShowOptions(true);
-  Check("options panel");
+TEST_P(TextFitTest, InstallPages) { CheckInstallPages(); }
 
-  dialog->ShowOptions(false);
-  C().customToggle->SetVisible(false);
-  C().versionLabel->SetVisible(false);
-  dialog->UpdateCtrlStatus(kViewWorking);
-  dialog->State().eInstall = 1;
-  Check("download, total unknown");
-  auto downloader = std::make_shared<PartWayDownloader>();
-  dialog->SetDownloader(downloader);
-  Check("download running");
-  downloader->done = 20377688;
-  Check("download checking");
-
-  dialog->UpdateCtrlStatus(kViewRetry);
-  dialog->State().eInstall = 3;
-  Check("download failed");
-
-  dialog->UpdateCtrlStatus(kViewDone);
-  dialog->State().eInstall = 2;
-  Check("finish");
+// On a screen of scale 2 the texts are laid out in the same logical pixels
+// (rendered at the device pixels) and fit as they do at scale 1.
+TEST_P(TextFitTest, InstallPagesOnAHiDpiScreen) {
+  system.SetScale(2);
+  CheckInstallPages();
+  EXPECT_EQ(window->Snapshot().Scale(), 2);
 }
 
 TEST_P(TextFitTest, UninstallPages) {

@@ -2,7 +2,8 @@
 # The installer's real GTK window under a virtual X display: it opens at
 # 622 × 405, the "Custom" toggle opens the options panel (622 × 580, the path
 # box showing), and the close button ends the program; then, by keyboard alone,
-# Tab reaches the main button, Return presses it, and Escape closes.
+# Tab reaches the main button, Return presses it, and Escape closes; last, on a
+# screen of scale 2 (GDK_SCALE=2), the window paints its device pixels.
 # Usage: gtk_window_test.sh PATH_TO_ORVANE_SETUP [SANITIZERS]. Exits 77 (skipped)
 # without the tools, or when the program is built with sanitizers.
 set -uo pipefail
@@ -116,8 +117,42 @@ for _ in $(seq 1 100); do
 done
 if kill -0 "$pid" 2>/dev/null; then fail "Escape did not close the window; log: $(tail -n 8 "$log")"; fi
 wait "$pid"
+
+# At GDK_SCALE=2 the window has twice the device pixels each way, and its texts
+# are drawn at them: halving and doubling the bottom band (countdown and main
+# button) gives back a widened 1x picture unchanged, but not this one.
+GDK_SCALE=2 "$binary" --stats-host 127.0.0.1:9 --descriptor "$work/no-descriptor.xml" >"$work/out3.txt" 2>&1 &
+pid=$!
+wid=""
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --name "Lumtar Orvane Installer" 2>/dev/null | head -n1)
+  [ -n "$wid" ] && break
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no window appeared at scale 2"
+wait_size 1244x810 || fail "at scale 2 the window is $(size), not 1244x810"
+detail=0
+for _ in $(seq 1 20); do
+  sleep 0.25
+  import -window "$wid" "$work/scale2.png" || fail "no screenshot at scale 2"
+  convert "$work/scale2.png" -crop 1244x200+0+600 +repage "$work/band.png"
+  convert "$work/band.png" -scale 50% -scale 200% "$work/widened.png"
+  detail=$(compare -metric AE "$work/band.png" "$work/widened.png" null: 2>&1 | sed 's/[^0-9].*//')
+  [ "${detail:-0}" -gt 2000 ] && break
+done
+echo "scale 2: $detail device pixels of the bottom band differ from a widened picture"
+[ "${detail:-0}" -gt 2000 ] || fail "at scale 2 the window shows a widened 1x frame"
+xdotool mousemove --window "$wid" 1216 20 click 1
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then fail "the close button did not end the program at scale 2"; fi
+wait "$pid"
+
 echo "PASSED: window opened, panel opened to 622x580 with the path box, close ended the program;"
-echo "        by keyboard: Tab to the main button, Return installed, Escape closed"
+echo "        by keyboard: Tab to the main button, Return installed, Escape closed;"
+echo "        at scale 2: 1244x810 device pixels, texts drawn at them"
 INSIDE
 chmod +x "$work/inside.sh"
 
