@@ -19,6 +19,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/OfflineSetup.h"
+#include "tests/ui/PaintedMessageBox.h"
 #include "ui/InfoViewDlg.h"
 #include "ui/SetupDlg.h"
 #include "ui/SkinMessageBox.h"
@@ -116,11 +117,7 @@ class Screenshots : public ::testing::Test {
     std::thread driver([&] {
       HeadlessWindow* box = system.WaitForWindow(before, 10000);
       ASSERT_NE(box, nullptr);
-      for (int i = 0; i < 10000; ++i) {
-        SkinMessageBox* current = CurrentSkinMessageBox();
-        if (current != nullptr && current->FramesPainted() > 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      EXPECT_NE(test::WaitForPaintedMessageBox(), nullptr);
       EXPECT_EQ(box->Scale(), scale);
       EXPECT_TRUE(box->WriteScreenshotPng(out + "/" + name));
       box->InjectKey(HeadlessWindow::Key::kEscape);

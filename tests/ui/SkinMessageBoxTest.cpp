@@ -1,3 +1,4 @@
+
 // The skinned message box on the headless window system: every way of ending
 // it returns 1628, the message wraps and is centred in its rectangle, the
 // frames have the box's colours, and without a display the box only reports
@@ -12,6 +13,7 @@
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 #include "tests/support/TempHome.h"
+#include "tests/ui/PaintedMessageBox.h"
 #include "ui/SkinMessageBox.h"
 
 namespace orvane {
@@ -29,12 +31,7 @@ class SkinMessageBoxTest : public ::testing::Test {
     std::thread driver([&] {
       HeadlessWindow* window = system.WaitForWindow(before, 10000);
       ASSERT_NE(window, nullptr);
-      SkinMessageBox* box = nullptr;
-      for (int i = 0; i < 10000; ++i) {
-        box = CurrentSkinMessageBox();
-        if (box != nullptr && box->FramesPainted() > 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      SkinMessageBox* box = test::WaitForPaintedMessageBox();
       ASSERT_NE(box, nullptr);
       drive(*window, *box);
     });

@@ -24,6 +24,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/ui/IdleDownloader.h"
 #include "tests/ui/OfflineSetup.h"
+#include "tests/ui/PaintedMessageBox.h"
 #include "core/LanguageService.h"
 #include "ui/SetupDlg.h"
 #include "ui/SkinMessageBox.h"
@@ -207,11 +208,7 @@ TEST_P(TextFitTest, MessageBoxes) {
     std::thread driver([&] {
       HeadlessWindow* box = system.WaitForWindow(before, 10000);
       ASSERT_NE(box, nullptr);
-      for (int i = 0; i < 10000; ++i) {
-        SkinMessageBox* current = CurrentSkinMessageBox();
-        if (current != nullptr && current->FramesPainted() > 0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      EXPECT_NE(test::WaitForPaintedMessageBox(), nullptr);
       box->InjectClose();
     });
     RunSkinMessageBox(nullptr, "Lumtar Orvane (x64)", GetText(id), GetText(11));

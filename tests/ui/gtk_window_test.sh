@@ -34,16 +34,33 @@ binary=$1
 work=$2
 fail() { echo "FAILED: $*"; kill "$pid" 2>/dev/null; exit 1; }
 
-# Reports go to a closed loopback port and no download can reach a mirror.
-"$binary" --stats-host 127.0.0.1:9 --descriptor "$work/no-descriptor.xml" >"$work/out.txt" 2>&1 &
-pid=$!
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "Lumtar Orvane Installer" 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window appeared; program output: $(cat "$work/out.txt")"
+# Starts the program (with the environment assignments given, if any), its
+# output in $work/OUT, and waits for its window: sets pid and wid. Reports go
+# to a closed loopback port and no download can reach a mirror.
+start_program() {
+  local out=$work/$1
+  shift
+  env "$@" "$binary" --stats-host 127.0.0.1:9 --descriptor "$work/no-descriptor.xml" >"$out" 2>&1 &
+  pid=$!
+  wid=""
+  for _ in $(seq 1 100); do
+    wid=$(xdotool search --name "Lumtar Orvane Installer" 2>/dev/null | head -n1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no window appeared; program output: $(cat "$out")"
+}
+
+# Whether the program has ended within ten seconds.
+ended() {
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+start_program out.txt
 
 size() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p'; }
 wait_size() {
@@ -75,11 +92,7 @@ awk -v s="$spread" 'BEGIN { exit !(s > 0.02) }' || fail "the path box is not sho
 
 # The close button: (600, 0)-(617, 21).
 xdotool mousemove --window "$wid" 608 10 click 1
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then fail "the program still runs after the close button"; fi
+ended || fail "the program still runs after the close button"
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "the program exited with $status"
@@ -88,15 +101,7 @@ status=$?
 # button, the close button, then the main button; Return presses it and the
 # install starts; once the download has failed (no question to ask), Escape closes the window.
 log="$HOME/Documents/Lumtar/Orvane/Log/install.log"
-"$binary" --stats-host 127.0.0.1:9 --descriptor "$work/no-descriptor.xml" >"$work/out2.txt" 2>&1 &
-pid=$!
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "Lumtar Orvane Installer" 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window appeared for the keyboard run"
+start_program out2.txt
 sleep 0.5
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool key --window "$wid" Tab Tab Tab Return
@@ -111,25 +116,13 @@ for _ in $(seq 1 200); do
 done
 sleep 0.3
 xdotool key --window "$wid" Escape
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then fail "Escape did not close the window; log: $(tail -n 8 "$log")"; fi
+ended || fail "Escape did not close the window; log: $(tail -n 8 "$log")"
 wait "$pid"
 
 # At GDK_SCALE=2 the window has twice the device pixels each way, and its texts
 # are drawn at them: halving and doubling the bottom band (countdown and main
 # button) gives back a widened 1x picture unchanged, but not this one.
-GDK_SCALE=2 "$binary" --stats-host 127.0.0.1:9 --descriptor "$work/no-descriptor.xml" >"$work/out3.txt" 2>&1 &
-pid=$!
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "Lumtar Orvane Installer" 2>/dev/null | head -n1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window appeared at scale 2"
+start_program out3.txt GDK_SCALE=2
 wait_size 1244x810 || fail "at scale 2 the window is $(size), not 1244x810"
 detail=0
 for _ in $(seq 1 20); do
@@ -143,11 +136,7 @@ done
 echo "scale 2: $detail device pixels of the bottom band differ from a widened picture"
 [ "${detail:-0}" -gt 2000 ] || fail "at scale 2 the window shows a widened 1x frame"
 xdotool mousemove --window "$wid" 1216 20 click 1
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then fail "the close button did not end the program at scale 2"; fi
+ended || fail "the close button did not end the program at scale 2"
 wait "$pid"
 
 echo "PASSED: window opened, panel opened to 622x580 with the path box, close ended the program;"
