@@ -161,6 +161,10 @@ class SetupDlg : public CommonDlg, public SetupView {
   // re-skins it. Window or worker thread. In an unattended run the finish and
   // retry views end the run.
   void UpdateCtrlStatus(int view) override;
+  // The working view (controls hidden), but only while the run is working:
+  // what the install animation's still picture asks for. A failure or finish
+  // shown before it comes keeps its buttons ("Try Again" among them).
+  void ShowWorkingView();
   // The face of the window's fonts.
   static const char* GetFontFace();
 
@@ -344,6 +348,8 @@ class SetupDlg : public CommonDlg, public SetupView {
   // on the other pages), told to screen readers. Under the paint lock.
   std::string m_statusText;
   std::mutex m_paintMutex;  // one painter at a time (paint thread and window thread)
+  // One status view applied at a time, its stage check included.
+  std::mutex m_statusViewMutex;
   bool m_paintThreadEnabled = true;
   // The paint thread sleeps on it while its page does not move.
   WakeSignal m_paintWake;

@@ -27,7 +27,21 @@ void Show(CommonCtrl* control, bool visible) {
 
 // The console's summary says how the run ended (once); the views print nothing.
 void SetupDlg::UpdateCtrlStatus(int view) {
-  ApplyStatusView(view);
+  {
+    std::lock_guard lock(m_statusViewMutex);
+    ApplyStatusView(view);
+  }
+  RequestFrame();
+}
+
+// The worker stores the stage before it shows a view, so a stage other than
+// working seen under the lock means a later view is up or on its way.
+void SetupDlg::ShowWorkingView() {
+  {
+    std::lock_guard lock(m_statusViewMutex);
+    if (State().eInstall.load() != kStageWorking) return;
+    ApplyStatusView(kViewWorking);
+  }
   RequestFrame();
 }
 

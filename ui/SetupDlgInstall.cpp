@@ -112,7 +112,7 @@ void SetupDlg::AnimationThreadBody() {
 }
 
 void SetupDlg::ComposeStillPicture(const PixelFrame& frame) {
-  UpdateCtrlStatus(kViewWorking);
+  ShowWorkingView();
   std::fill(frame.pixels, frame.pixels + FramePixels(), kWhite);
   CopyPictureSkipping(frame, m_pictures[kPictureLogo], m_geometry.logoX, m_geometry.logoY, kWhite, m_frameScale);
   platform::SleepMs(kStillPauseMs);

@@ -176,6 +176,29 @@ TEST_F(SetupControllerTest, TryAgainStartsANewAttempt) {
   EXPECT_EQ(State().Outcome(), RunOutcome::DownloadFailed);
 }
 
+// The install animation's still picture hides the controls while the run works;
+// coming late, after a failed download showed "Try Again", it leaves that view.
+TEST_F(SetupControllerTest, LateStillPictureLeavesTheTryAgainView) {
+  Open();
+  const struct {
+    int stage;
+    int view;
+    bool buttonAfter;
+  } rows[] = {
+      {kStageWorking, kViewInitial, false},
+      {kStageDownloadFailed, kViewRetry, true},
+      {kStageInstallFailed, kViewInstallFailed, true},
+  };
+  for (const auto& row : rows) {
+    State().eInstall.store(row.stage);
+    dialog->UpdateCtrlStatus(row.view);
+    ASSERT_TRUE(C().mainButton->IsVisible()) << row.stage;
+    dialog->ShowWorkingView();
+    EXPECT_EQ(C().mainButton->IsVisible(), row.buttonAfter) << row.stage;
+    EXPECT_EQ(C().closeButton->IsVisible(), row.buttonAfter) << row.stage;
+  }
+}
+
 // --- the stored choices (cfg_flag of the uninstall entry) set the panel's boxes
 
 TEST_F(SetupControllerTest, PanelBoxesStartFromTheStoredChoices) {
